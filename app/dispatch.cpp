@@ -1,0 +1,69 @@
+#include "app/dispatch.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "app/io.h"
+#include "app/options.h"
+#include "app/path_rules.h"
+#include "app/stdin_digest.h"
+#include "digest/hash_names.h"
+
+namespace polysum {
+namespace {
+
+// The tool named by the invoked name or, failing that, by the first operand, which is
+// then consumed. Nothing when neither names a tool.
+std::optional<std::string_view> ResolveTool(std::span<const std::string>& operands) {
+  int index = InArray(HashNames, GetFileName());
+  if (index < 0) {
+    if (operands.empty()) return std::nullopt;
+    index = InArray(HashNames, operands.front());
+    if (index < 0) return std::nullopt;
+    operands = operands.subspan(1);
+  }
+  return HashNames[static_cast<std::size_t>(index)].tool_name;
+}
+
+int RunMode(const Options& options) {
+  std::span<const std::string> operands = options.operands;
+  const std::optional<std::string_view> tool = ResolveTool(operands);
+  if (!tool) return 0;
+  if (operands.empty()) DigestStandardInput(*tool);
+  return 0;
+}
+
+}  // namespace
+
+std::string GetFileName() {
+  std::string name = FinalComponent(ExecutablePath().value_or(""));
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+int Main(int argc, const char* const* argv) {
+  RestoreBrokenPipeSignal();
+  RecordStartup(argc, argv);
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const std::string_view argument_zero = argc > 0 ? argv[0] : "";
+
+  const ParseResult parsed = ParseOptions(arguments);
+  if (std::holds_alternative<HelpRequest>(parsed)) {
+    WriteAll(STDERR_FILENO, UsageText(argument_zero));
+    return 0;
+  }
+  if (const auto* error = std::get_if<OptionError>(&parsed)) {
+    WriteAll(STDERR_FILENO, error->message + "\n");
+    WriteAll(STDERR_FILENO, UsageText(argument_zero));
+    return 2;
+  }
+  return RunMode(std::get<Options>(parsed));
+}
+
+}  // namespace polysum

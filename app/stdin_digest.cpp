@@ -1,0 +1,66 @@
+#include "app/stdin_digest.h"
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/io.h"
+#include "app/trim.h"
+#include "digest/hash_names.h"
+
+namespace polysum {
+namespace {
+
+// Feeds the trimmed stream into a digest. White space that may yet turn out to be
+// trailing is held back; past a limit it goes into a copy of the digest instead, so a
+// long run of white space costs no memory and is dropped by discarding the copy.
+class TrimmedDigest final : public TrimSink {
+ public:
+  explicit TrimmedDigest(std::string_view tool_name) : committed_(tool_name) {}
+
+  void Content(std::string_view bytes) override { committed_.Update(bytes); }
+
+  void Pending(std::string_view bytes) override {
+    pending_.append(bytes);
+    if (pending_.size() < kPendingLimit) return;
+    if (!speculative_) speculative_ = committed_.Copy();
+    speculative_->Update(pending_);
+    pending_.clear();
+  }
+
+  void Confirm() override {
+    if (speculative_) {
+      committed_ = std::move(*speculative_);
+      speculative_.reset();
+    }
+    committed_.Update(pending_);
+    pending_.clear();
+  }
+
+  std::string FinishHex() { return committed_.FinishHex(); }
+
+ private:
+  static constexpr std::size_t kPendingLimit = 64 * 1024;
+  Digest committed_;
+  std::optional<Digest> speculative_;
+  std::string pending_;
+};
+
+}  // namespace
+
+void DigestStandardInput(std::string_view tool_name) {
+  TrimmedDigest digest(tool_name);
+  StreamTrimmer trimmer(digest);
+  std::vector<char> buffer(128 * 1024);
+  for (;;) {
+    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, buffer);
+    if (got <= 0) break;  // End of input, or an error: digest what was read.
+    trimmer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+  trimmer.Finish();
+  WriteAll(STDOUT_FILENO, digest.FinishHex() + "\n");
+}
+
+}  // namespace polysum

@@ -1,0 +1,16 @@
+# libcrypto from OpenSSL 3, linked statically when the static archive is installed: the
+# program then starts without resolving a large shared library.
+find_package(Threads REQUIRED)
+set(OPENSSL_USE_STATIC_LIBS TRUE)
+find_package(OpenSSL 3 QUIET COMPONENTS Crypto)
+if(NOT OpenSSL_FOUND)
+  unset(OPENSSL_USE_STATIC_LIBS)
+  unset(OPENSSL_CRYPTO_LIBRARY CACHE)
+  find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+  message(STATUS "libcrypto: shared (${OPENSSL_CRYPTO_LIBRARY})")
+else()
+  message(STATUS "libcrypto: static (${OPENSSL_CRYPTO_LIBRARY})")
+endif()
+add_library(polysum_crypto INTERFACE)
+target_link_libraries(polysum_crypto INTERFACE OpenSSL::Crypto Threads::Threads ${CMAKE_DL_LIBS})
+add_library(polysum::crypto ALIAS polysum_crypto)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace polysum::testing {
+
+/// A fresh directory under the system's temporary directory, removed with everything
+/// in it when the object goes out of scope, even after a failed assertion.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  /// The directory's absolute path, with no symbolic links in it.
+  [[nodiscard]] const std::string& path() const { return path_; }
+  /// `relative` under the directory.
+  [[nodiscard]] std::string Path(std::string_view relative) const;
+  /// Creates or replaces the file `relative` with `content`; parent directories are made.
+  std::string Write(std::string_view relative, std::string_view content) const;
+  /// Creates the directory `relative` and its parents.
+  std::string MakeDir(std::string_view relative) const;
+
+ private:
+  std::string path_;
+};
+
+/// The whole content of the file at `path`; fails the test when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+}  // namespace polysum::testing
