@@ -1,0 +1,34 @@
+// Arguments are the input split at NUL bytes. Parsing must never crash, and a result must
+// keep every argument after the first operand; an error must be one of the known messages.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "app/options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> arguments;
+  while (!input.empty()) {
+    const std::size_t nul = input.find('\0');
+    arguments.push_back(input.substr(0, nul));
+    input.remove_prefix(nul == std::string_view::npos ? input.size() : nul + 1);
+  }
+  const polysum::ParseResult result = polysum::ParseOptions(arguments);
+  if (const auto* options = std::get_if<polysum::Options>(&result)) {
+    if (options->operands.size() > arguments.size()) std::abort();
+    for (std::size_t i = 0; i < options->operands.size(); ++i) {
+      const std::size_t from_end = options->operands.size() - i;
+      if (options->operands[i] != arguments[arguments.size() - from_end]) std::abort();
+    }
+  } else if (const auto* error = std::get_if<polysum::OptionError>(&result)) {
+    static constexpr std::string_view kPrefixes[] = {
+        "bad flag syntax: ", "flag provided but not defined: -",
+        "invalid boolean value \"", "flag needs an argument: -"};
+    bool known = false;
+    for (const std::string_view prefix : kPrefixes) known |= error->message.starts_with(prefix);
+    if (!known) std::abort();
+  }
+  return 0;
+}
