@@ -38,7 +38,9 @@ class StreamTrimmer {
   void Finish();
 
  private:
-  void Scan(std::string_view text);
+  // Handles the characters of `text` that begin before `limit` and returns where the
+  // last one ends; a character cut short by the end of `text` is carried instead.
+  std::size_t Scan(std::string_view text, std::size_t limit);
   void Accept(std::string_view text, std::size_t begin, std::size_t content_end);
 
   TrimSink& sink_;
