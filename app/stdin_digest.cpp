@@ -42,7 +42,7 @@ class TrimmedDigest final : public TrimSink {
   std::string FinishHex() { return committed_.FinishHex(); }
 
  private:
-  static constexpr std::size_t kPendingLimit = 64 * 1024;
+  static constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
   Digest committed_;
   std::optional<Digest> speculative_;
   std::string pending_;
@@ -53,7 +53,7 @@ class TrimmedDigest final : public TrimSink {
 void DigestStandardInput(std::string_view tool_name) {
   TrimmedDigest digest(tool_name);
   StreamTrimmer trimmer(digest);
-  std::vector<char> buffer(128 * 1024);
+  std::vector<char> buffer(std::size_t{128} * 1024);
   for (;;) {
     const std::ptrdiff_t got = ReadSome(STDIN_FILENO, buffer);
     if (got <= 0) break;  // End of input, or an error: digest what was read.

@@ -7,7 +7,9 @@
 namespace polysum {
 namespace {
 
-bool IsWhiteSpaceRune(const DecodedRune& rune) { return rune.valid && IsWhiteSpace(rune.value); }
+bool IsWhiteSpaceRune(const DecodedRune& rune) {
+  return rune.valid && IsWhiteSpace(rune.value);
+}
 
 // The character that ends `text` (not empty), found by looking back from the end:
 // an invalid byte when the bytes before the end do not form one complete character.

@@ -44,9 +44,9 @@ class StreamTrimmer {
   void Accept(std::string_view text, std::size_t begin, std::size_t content_end);
 
   TrimSink& sink_;
-  std::string carry_;        // An incomplete character left at the end of a chunk.
-  bool started_ = false;     // Content has been seen.
-  bool has_pending_ = false; // The sink holds unconfirmed white space.
+  std::string carry_;         // An incomplete character left at the end of a chunk.
+  bool started_ = false;      // Content has been seen.
+  bool has_pending_ = false;  // The sink holds unconfirmed white space.
 };
 
 }  // namespace polysum

@@ -12,10 +12,10 @@ namespace {
 // No configuration file and no legacy name tables: the user's environment must not be able
 // to change what a digest means or load code into the process, and start-up stays cheap.
 void InitialiseCryptoLibrary() {
-  static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG |
-                                                          OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
-                                                          OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
-                                                      nullptr) == 1;
+  static const bool initialised =
+      OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
+                              OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
+                          nullptr) == 1;
   if (!initialised) throw std::runtime_error("cannot initialise the digest library");
 }
 
