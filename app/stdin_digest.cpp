@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/io.h"
 #include "app/trim.h"
@@ -53,11 +53,12 @@ class TrimmedDigest final : public TrimSink {
 void DigestStandardInput(std::string_view tool_name) {
   TrimmedDigest digest(tool_name);
   StreamTrimmer trimmer(digest);
-  std::vector<char> buffer(std::size_t{128} * 1024);
+  constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
-    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, buffer);
+    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, {buffer.get(), kBufferSize});
     if (got <= 0) break;  // End of input, or an error: digest what was read.
-    trimmer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    trimmer.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
   WriteAll(STDOUT_FILENO, digest.FinishHex() + "\n");
