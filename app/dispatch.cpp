@@ -11,6 +11,8 @@
 #include "app/options.h"
 #include "app/path_rules.h"
 #include "app/stdin_digest.h"
+#include "digest/file_hash.h"
+#include "digest/file_list.h"
 #include "digest/hash_names.h"
 
 namespace polysum {
@@ -33,7 +35,11 @@ int RunMode(const Options& options) {
   std::span<const std::string> operands = options.operands;
   const std::optional<std::string_view> tool = ResolveTool(operands);
   if (!tool) return 0;
-  if (operands.empty()) DigestStandardInput(*tool);
+  if (operands.empty()) {
+    DigestStandardInput(*tool);
+  } else {
+    for (const std::string& path : GetFileList(operands)) FileHash(*tool, path);
+  }
   return 0;
 }
 
