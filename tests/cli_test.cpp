@@ -137,6 +137,17 @@ TEST_F(CommandLineTest, MdFiveLineIsThirtyTwoHexDigitsAndALineFeed) {
   EXPECT_EQ(Run("md5sum", {}, "").out, kEmptyMd5 + "\n");
 }
 
+TEST_F(CommandLineTest, OperandsAfterTheToolAreFilePatterns) {
+  dir_.Write("sha1sum", "abc");
+  dir_.Write("-author", "abc");
+  // Under a tool's own name the first operand is a pattern even when it names a tool.
+  EXPECT_EQ(Run("md5sum", {"sha1sum"}).out, kAbcMd5 + "  sha1sum\n");
+  // Options end at the tool name, so "-author" after it is a file.
+  const ProgramResult result = Run("polysum", {"sha256sum", "-author"}, "ignored");
+  EXPECT_EQ(result.out, kAbcSha256 + "  -author\n");
+  EXPECT_EQ(result.exit_code, 0);
+}
+
 TEST_F(CommandLineTest, HelpPrintsUsageAndSucceeds) {
   for (const char* help : {"-help", "--h", "-h=1", "-h"}) {
     const ProgramResult result = Run("sha256sum", {help, "-x"});
