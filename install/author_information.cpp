@@ -9,8 +9,7 @@
 
 #if !defined(POLYSUM_CONTACT_WEBSITE) || !defined(POLYSUM_CONTACT_ACCOUNT) || \
     !defined(POLYSUM_CONTACT_EMAIL)
-#error \
-    "The build defines POLYSUM_CONTACT_WEBSITE, POLYSUM_CONTACT_ACCOUNT and POLYSUM_CONTACT_EMAIL"
+#error "The build defines the three POLYSUM_CONTACT_ values"
 #endif
 
 namespace polysum {
