@@ -19,6 +19,7 @@ install(CODE "
   set(POLYSUM_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
   set(POLYSUM_TOOL_NAMES [[${polysum_tool_names}]])
   set(POLYSUM_BUILT_PROGRAM [[$<TARGET_FILE:polysum>]])
+  set(POLYSUM_PROGRAM_NAME [[$<TARGET_FILE_NAME:polysum>]])
   include([[${PROJECT_SOURCE_DIR}/cmake/InstallToolNames.cmake]])
   polysum_unlink_outdated_tool_names()
 ")

@@ -1,5 +1,6 @@
 # Install-time half of the tool names: included by the install script with POLYSUM_BINDIR,
-# POLYSUM_TOOL_NAMES and POLYSUM_BUILT_PROGRAM set. The install script sets no policies.
+# POLYSUM_TOOL_NAMES, POLYSUM_BUILT_PROGRAM and POLYSUM_PROGRAM_NAME set. The install
+# script itself sets no policies.
 cmake_policy(VERSION 3.25)
 
 # The staged bin directory: DESTDIR, then the install-time prefix unless bindir is absolute.
@@ -34,7 +35,7 @@ endfunction()
 # program are removed here; only names identical to the installed program are touched.
 function(polysum_unlink_outdated_tool_names)
   polysum_bin_dir(dir)
-  set(program "${dir}/polysum")
+  set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
   if(NOT EXISTS "${program}")
     return()
   endif()
@@ -57,7 +58,7 @@ endfunction()
 # "failed" for every name that exists already, so each name is judged here instead.
 function(polysum_link_tool_names)
   polysum_bin_dir(dir)
-  set(program "${dir}/polysum")
+  set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
   set(present)
   foreach(name IN LISTS POLYSUM_TOOL_NAMES)
     polysum_entry_exists("${dir}/${name}" exists)
