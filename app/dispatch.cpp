@@ -14,6 +14,8 @@
 #include "digest/file_hash.h"
 #include "digest/file_list.h"
 #include "digest/hash_names.h"
+#include "install/author_information.h"
+#include "install/install_shortcut.h"
 
 namespace polysum {
 namespace {
@@ -31,7 +33,16 @@ std::optional<std::string_view> ResolveTool(std::span<const std::string>& operan
   return HashNames[static_cast<std::size_t>(index)].tool_name;
 }
 
+// The banner wins over the installer, and the installer over the digests.
 int RunMode(const Options& options) {
+  if (options.author) {
+    AuthorInformation();
+    return 0;
+  }
+  if (!options.install.empty()) {
+    InstallShortcut(options.install);
+    return 0;
+  }
   std::span<const std::string> operands = options.operands;
   const std::optional<std::string_view> tool = ResolveTool(operands);
   if (!tool) return 0;
