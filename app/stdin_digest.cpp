@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,18 +51,22 @@ class TrimmedDigest final : public TrimSink {
 
 }  // namespace
 
-void DigestStandardInput(std::string_view tool_name) {
+Outcome DigestStandardInput(std::string_view tool_name) {
   TrimmedDigest digest(tool_name);
   StreamTrimmer trimmer(digest);
   constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
     const std::ptrdiff_t got = ReadSome(STDIN_FILENO, {buffer.get(), kBufferSize});
-    if (got <= 0) break;  // End of input, or an error: digest what was read.
+    if (got == 0) break;
+    if (got < 0) {
+      ReportError("standard input", errno);
+      return Outcome::kInputFailed;
+    }
     trimmer.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
-  WriteAll(STDOUT_FILENO, digest.FinishHex() + "\n");
+  return WriteOutput(digest.FinishHex() + "\n");
 }
 
 }  // namespace polysum

@@ -27,16 +27,19 @@ StreamOutcome DigestStream(int fd, std::span<char> buffer, Digest& digest) {
   }
 }
 
-void FileHash(std::string_view tool_name, const std::string& path) {
+Outcome FileHash(std::string_view tool_name, const std::string& path) {
   const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.Valid()) return;
+  if (!file.Valid()) return Outcome::kSuccess;
   struct stat status {};
-  if (fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode)) return;
+  if (fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode)) return Outcome::kSuccess;
   const auto buffer = std::make_unique_for_overwrite<std::array<char, kFileReadSize>>();
   Digest digest(tool_name);
-  // A read error ends reading; the line then covers the bytes read before it.
-  DigestStream(file.Get(), *buffer, digest);
-  WriteAll(STDOUT_FILENO, digest.FinishHex() + "  " + path + "\n");
+  const StreamOutcome read = DigestStream(file.Get(), *buffer, digest);
+  if (read.read_error != 0) {
+    ReportError(path, read.read_error);
+    return Outcome::kInputFailed;
+  }
+  return WriteOutput(digest.FinishHex() + "  " + path + "\n");
 }
 
 }  // namespace polysum

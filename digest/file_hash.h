@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/report.h"
 #include "digest/hash_names.h"
 
 namespace polysum {
@@ -24,7 +25,8 @@ struct StreamOutcome {
 StreamOutcome DigestStream(int fd, std::span<char> buffer, Digest& digest);
 
 /// Prints "<hex digest>  <path>\n" for the file at `path` under `tool_name`, in one
-/// write. Prints nothing when the file cannot be opened or queried, or is a directory.
-void FileHash(std::string_view tool_name, const std::string& path);
+/// write. Prints nothing when the file cannot be opened or queried, or is a directory;
+/// a read error is reported instead of a digest of part of the file.
+Outcome FileHash(std::string_view tool_name, const std::string& path);
 
 }  // namespace polysum

@@ -29,10 +29,13 @@ constexpr std::array<std::string_view, 5> kBanner{
 
 }  // namespace
 
-void AuthorInformation() {
+Outcome AuthorInformation() {
   for (const std::string_view line : kBanner) {
-    WriteAll(STDOUT_FILENO, line);
+    if (WriteOutput(line) != Outcome::kSuccess) {
+      return Outcome::kOutputFailed;
+    }
   }
+  return Outcome::kSuccess;
 }
 
 }  // namespace polysum

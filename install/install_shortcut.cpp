@@ -42,14 +42,14 @@ std::string ReportLine(std::string_view link_path, std::string_view executable, 
 
 }  // namespace
 
-void InstallShortcut(std::string_view directory) {
+Outcome InstallShortcut(std::string_view directory) {
   const std::optional<std::string> executable = ExecutablePath();
   if (!executable) {
-    return;
+    return Outcome::kSuccess;
   }
   std::optional<std::string> target = AbsolutePath(directory);
   if (!target || !IsDirectory(*target)) {
-    return;
+    return Outcome::kSuccess;
   }
   if (target->back() != '/') {
     target->push_back('/');
@@ -57,8 +57,11 @@ void InstallShortcut(std::string_view directory) {
   for (const HashAlgorithm& tool : HashNames) {
     const std::string link_path = *target + std::string(tool.tool_name);
     const bool linked = CreateHardLink(*executable, link_path);
-    WriteAll(STDOUT_FILENO, ReportLine(link_path, *executable, linked));
+    if (WriteOutput(ReportLine(link_path, *executable, linked)) != Outcome::kSuccess) {
+      return Outcome::kOutputFailed;
+    }
   }
+  return Outcome::kSuccess;
 }
 
 }  // namespace polysum

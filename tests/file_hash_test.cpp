@@ -185,11 +185,14 @@ TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
   ExpectOutput(result, std::string(kAbcMd5) + "  open\n");
 }
 
-TEST(FileHash, AReadErrorEndsReadingAndTheLineCoversTheBytesRead) {
+TEST(FileHash, AReadErrorIsReportedInsteadOfADigestAndTheRunGoesOn) {
   // The program's own memory from address 0: opens as a regular file, then fails to read.
   const TempDir dir;
-  ExpectOutput(RunTool(dir, "md5sum", {"/proc/self/mem"}),
-               std::string(kEmptyMd5) + "  /proc/self/mem\n");
+  dir.Write("z", "abc");
+  const ProgramResult result = RunTool(dir, "md5sum", {"/proc/self/mem", "z"});
+  EXPECT_EQ(result.out, std::string(kAbcMd5) + "  z\n");
+  EXPECT_EQ(result.err, "polysum: /proc/self/mem: Input/output error\n");
+  EXPECT_EQ(result.exit_code, 1);
 }
 
 TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
