@@ -20,6 +20,7 @@ install(CODE "
   set(POLYSUM_TOOL_NAMES [[${polysum_tool_names}]])
   set(POLYSUM_BUILT_PROGRAM [[$<TARGET_FILE:polysum>]])
   set(POLYSUM_PROGRAM_NAME [[$<TARGET_FILE_NAME:polysum>]])
+  set(POLYSUM_EMULATOR [[${CMAKE_CROSSCOMPILING_EMULATOR}]])
   include([[${PROJECT_SOURCE_DIR}/cmake/InstallToolNames.cmake]])
   polysum_unlink_outdated_tool_names()
 ")

@@ -67,7 +67,8 @@ function(polysum_link_tool_names)
     endif()
   endforeach()
 
-  execute_process(COMMAND "${program}" -install "${dir}"
+  # POLYSUM_EMULATOR is empty unless the program was built for another machine.
+  execute_process(COMMAND ${POLYSUM_EMULATOR} "${program}" -install "${dir}"
                   RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${program} -install ${dir} failed (${status}):\n${report}")

@@ -196,6 +196,7 @@ TEST_F(CommandLineTest, BareArgumentZeroIsFoundAlongPath) {
 }
 
 TEST_F(CommandLineTest, EmptyArgumentVectorDoesNothing) {
+  if (testing::RunsUnderEmulator()) GTEST_SKIP() << "the emulator cannot start a program so";
   ProgramRun run;
   run.input = "abc";
   const ProgramResult result = RunProgram(run);

@@ -175,9 +175,10 @@ TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
   run.argv = {testing::PolysumBinary(), "md5sum", "locked", "open"};
   if (geteuid() == 0) {
     // Root reads any file; without capabilities it meets the permission bits like anyone.
-    run.binary = "/usr/bin/setpriv";
-    run.argv.insert(run.argv.begin(), {"setpriv", "--bounding-set=-all", "--inh-caps=-all"});
-    if (access(run.binary.c_str(), X_OK) != 0) GTEST_SKIP() << "no setpriv to drop root's rights";
+    run.wrapper = {"/usr/bin/setpriv", "--bounding-set=-all", "--inh-caps=-all"};
+    if (access(run.wrapper.front().c_str(), X_OK) != 0) {
+      GTEST_SKIP() << "no setpriv to drop root's rights";
+    }
   }
   run.cwd = dir.path();
   const ProgramResult result = testing::RunProgram(run);

@@ -63,11 +63,7 @@ std::optional<ProgramRun> Unprivileged(ProgramRun run) {
   if (access(setpriv.c_str(), X_OK) != 0) {
     return std::nullopt;
   }
-  std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                "--"};
-  argv.insert(argv.end(), run.argv.begin(), run.argv.end());
-  run.binary = setpriv;
-  run.argv = std::move(argv);
+  run.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   return run;
 }
 

@@ -9,6 +9,10 @@ namespace polysum::testing {
 /// The polysum executable under test.
 const std::string& PolysumBinary();
 
+/// Whether programs of the build under test run through an emulator (a 32-bit build on
+/// a host that cannot run it natively). Such runs cannot pass an empty argument vector.
+bool RunsUnderEmulator();
+
 /// One run of a program in a child process.
 struct ProgramRun {
   /// The file executed; the built polysum by default.
@@ -25,6 +29,9 @@ struct ProgramRun {
   std::string stdin_path;
   /// A file to open as standard output instead of capturing it (e.g. /dev/full).
   std::string stdout_path;
+  /// A command that runs the program in turn, e.g. one that drops privileges; its first
+  /// element is the path executed, and the program's path and arguments follow it.
+  std::vector<std::string> wrapper;
   /// Start the child with the broken-pipe signal ignored.
   bool ignore_broken_pipe = false;
   /// Start the child with standard output a pipe whose reading end is already closed.
