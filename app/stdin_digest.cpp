@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -55,15 +56,15 @@ Outcome DigestStandardInput(std::string_view tool_name) {
   TrimmedDigest digest(tool_name);
   StreamTrimmer trimmer(digest);
   constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const auto buffer = std::make_unique_for_overwrite<std::array<char, kBufferSize>>();
   for (;;) {
-    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, {buffer.get(), kBufferSize});
+    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, *buffer);
     if (got == 0) break;
     if (got < 0) {
       ReportError("standard input", errno);
       return Outcome::kInputFailed;
     }
-    trimmer.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+    trimmer.Feed(std::string_view(buffer->data(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
   return WriteOutput(digest.FinishHex() + "\n");

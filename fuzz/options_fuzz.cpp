@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   } else if (const auto* error = std::get_if<polysum::OptionError>(&result)) {
     static constexpr std::string_view kPrefixes[] = {
-        "bad flag syntax: ", "flag provided but not defined: -",
-        "invalid boolean value \"", "flag needs an argument: -"};
+        "bad flag syntax: ", "flag provided but not defined: -", "invalid boolean value \"",
+        "flag needs an argument: -"};
     bool known = false;
     for (const std::string_view prefix : kPrefixes) known |= error->message.starts_with(prefix);
     if (!known) std::abort();

@@ -15,7 +15,7 @@ namespace {
 int ReplayFile(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    (void)std::fprintf(stderr, "cannot read %s\n", path.c_str());
     return 1;
   }
   const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),

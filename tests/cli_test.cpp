@@ -33,7 +33,7 @@ std::string Usage(const std::string& argument_zero) {
 class CommandLineTest : public ::testing::Test {
  protected:
   std::string Link(const std::string& invoked_as) {
-    const std::string link = dir_.Path(invoked_as);
+    std::string link = dir_.Path(invoked_as);
     if (access(link.c_str(), F_OK) != 0) {
       EXPECT_EQ(symlink(testing::PolysumBinary().c_str(), link.c_str()), 0) << link;
     }
@@ -119,7 +119,9 @@ TEST_F(CommandLineTest, StandardInputIsTrimmedAtBothEnds) {
       {" a b\n", a_space_b},
       {"abc\xc2\xa0", kAbcSha256},
       {"abc\xa0", abc_lone_a0},
-      {"\xe3\x80\x80" "abc\xe2\x80\xa8", kAbcSha256},
+      {"\xe3\x80\x80"
+       "abc\xe2\x80\xa8",
+       kAbcSha256},
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(Run("sha256sum", {}, input).out, expected + "\n") << ::testing::PrintToString(input);

@@ -28,7 +28,7 @@ const std::string kWriteError = "polysum: write error: No space left on device\n
 
 class FaultTest : public ::testing::Test {
  protected:
-  ProgramRun Run(std::vector<std::string> arguments) const {
+  [[nodiscard]] ProgramRun Run(std::vector<std::string> arguments) const {
     ProgramRun run;
     run.argv = {testing::PolysumBinary()};
     run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
@@ -37,10 +37,10 @@ class FaultTest : public ::testing::Test {
   }
   // The environment for a run with the fault-injecting shim preloaded.
   static std::vector<std::string> ShimEnvironment(std::vector<std::string> settings) {
-    settings.push_back("PATH=/usr/bin:/bin");
+    settings.emplace_back("PATH=/usr/bin:/bin");
     settings.push_back(std::string("LD_PRELOAD=") + POLYSUM_FAULT_SHIM);
     // Sanitizer runtimes want to be loaded first; the shim does not need them.
-    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    settings.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
     return settings;
   }
 
@@ -112,7 +112,8 @@ TEST_F(FaultTest, ShortReadsInterruptionsAndPartialWritesChangeNothing) {
     ProgramRun files = Run({"sha256sum", "big", "small"});
     files.env = ShimEnvironment({std::string("POLYSUM_FAULT_CHAOS=") + seed});
     const ProgramResult from_files = RunProgram(files);
-    EXPECT_EQ(from_files.out, kMillionASha256 + "  big\n" + kAbcSha256 + "  small\n") << seed;
+    const std::string expected = kMillionASha256 + "  big\n" += kAbcSha256 + "  small\n";
+    EXPECT_EQ(from_files.out, expected) << seed;
     EXPECT_EQ(from_files.exit_code, 0);
 
     ProgramRun input = Run({"sha256sum"});

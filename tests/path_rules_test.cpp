@@ -55,11 +55,11 @@ TEST(FinalComponent, IsTheLastElement) {
 class ExecutablePathTest : public ::testing::Test {
  protected:
   std::string MakeFile(std::string_view relative, mode_t mode) {
-    const std::string path = dir_.Write(relative, "#!/bin/sh\n");
+    std::string path = dir_.Write(relative, "#!/bin/sh\n");
     EXPECT_EQ(chmod(path.c_str(), mode), 0);
     return path;
   }
-  StartupFacts Facts(std::optional<std::string> argument_zero) const {
+  [[nodiscard]] StartupFacts Facts(std::optional<std::string> argument_zero) const {
     return {std::move(argument_zero), dir_.path()};
   }
 
@@ -152,7 +152,8 @@ TEST_F(WorkingDirectoryTest, PwdNamingTheSameDirectoryIsTakenAsItIs) {
 
 TEST_F(WorkingDirectoryTest, OtherwiseTheSystemAnswers) {
   dir_.MakeDir("elsewhere");
-  for (const std::string& pwd : {dir_.Path("elsewhere"), dir_.Path("missing"), std::string("rel")}) {
+  for (const std::string& pwd :
+       {dir_.Path("elsewhere"), dir_.Path("missing"), std::string("rel")}) {
     setenv("PWD", pwd.c_str(), 1);
     EXPECT_EQ(WorkingDirectory(), dir_.path()) << pwd;
   }
@@ -171,7 +172,7 @@ TEST_F(WorkingDirectoryTest, ARemovedDirectoryIsAFailure) {
 TEST_F(WorkingDirectoryTest, DirectoriesDeeperThanThePathLimitAreWorkedOut) {
   const std::string name(200, 'd');
   std::string expected = dir_.path();
-  while (expected.size() <= 2 * PATH_MAX) {
+  while (expected.size() <= std::size_t{2} * PATH_MAX) {
     ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
     ASSERT_EQ(chdir(name.c_str()), 0);
     expected += "/" + name;

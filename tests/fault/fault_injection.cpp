@@ -27,7 +27,7 @@ const Settings& GetSettings() {
   static const Settings settings = [] {
     Settings s;
     if (const char* limit = std::getenv("POLYSUM_FAULT_READ_LIMIT"))
-      s.read_limit = std::atoll(limit);
+      s.read_limit = std::strtoll(limit, nullptr, 10);
     if (const char* seed = std::getenv("POLYSUM_FAULT_CHAOS"))
       s.chaos_seed = std::strtoull(seed, nullptr, 10);
     return s;

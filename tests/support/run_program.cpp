@@ -15,23 +15,27 @@
 namespace polysum::testing {
 namespace {
 
-constexpr std::string_view kEmulator = POLYSUM_TEST_EMULATOR;
+// Empty unless the build under test is for another machine.
+// NOLINTNEXTLINE(readability-redundant-string-init): not empty in every build
+constexpr std::string_view kEmulator{
+    POLYSUM_TEST_EMULATOR};  // NOLINT(readability-redundant-string-init)
 
 std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
 }
 
 // Runs in the child between fork and exec; only async-signal-safe calls.
-[[noreturn]] void ExecChild(const ProgramRun& run, const std::string& binary, int in_fd,
-                            int out_fd, int err_fd, char* const* argv, char* const* envp) {
+[[noreturn]] void ExecChild(const ProgramRun& run, const std::string& binary, int in_fd, int out_fd,
+                            int err_fd, char* const* argv, char* const* envp) {
   if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
   dup2(in_fd, STDIN_FILENO);
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
-  signal(SIGPIPE, run.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+  (void)signal(SIGPIPE, run.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
   execve(binary.c_str(), argv, envp);
   _exit(127);
 }
@@ -41,7 +45,11 @@ bool IsElf32(const std::string& path) {
   std::array<char, 5> header{};
   std::ifstream file(path, std::ios::binary);
   file.read(header.data(), header.size());
-  return file && std::string_view(header.data(), 4) == "\x7f" "ELF" && header[4] == 1;
+  return file &&
+         std::string_view(header.data(), 4) ==
+             "\x7f"
+             "ELF" &&
+         header[4] == 1;
 }
 
 // Rewrites a run of a 32-bit program as a run of the emulator. Argument zero is passed
@@ -73,7 +81,9 @@ int OpenOutput(const ProgramRun& run, const std::string& capture) {
 
 }  // namespace
 
-bool RunsUnderEmulator() { return !kEmulator.empty() && IsElf32(PolysumBinary()); }
+bool RunsUnderEmulator() {
+  return !kEmulator.empty() && IsElf32(PolysumBinary());
+}
 
 const std::string& PolysumBinary() {
   static const std::string binary = POLYSUM_BINARY;

@@ -1,7 +1,6 @@
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,8 +11,8 @@ namespace polysum::testing {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
-                        "/polysum-test-XXXXXX";
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/polysum-test-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "cannot create a temporary directory";
     return;
@@ -39,7 +38,7 @@ std::string TempDir::Path(std::string_view relative) const {
 }
 
 std::string TempDir::Write(std::string_view relative, std::string_view content) const {
-  const std::string target = Path(relative);
+  std::string target = Path(relative);
   std::filesystem::create_directories(std::filesystem::path(target).parent_path());
   std::ofstream file(target, std::ios::binary | std::ios::trunc);
   file.write(content.data(), static_cast<std::streamsize>(content.size()));
@@ -48,7 +47,7 @@ std::string TempDir::Write(std::string_view relative, std::string_view content) 
 }
 
 std::string TempDir::MakeDir(std::string_view relative) const {
-  const std::string target = Path(relative);
+  std::string target = Path(relative);
   std::filesystem::create_directories(target);
   return target;
 }
