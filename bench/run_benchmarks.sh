@@ -79,6 +79,11 @@ command_line() {
   printf '%s' "${quoted% }"
 }
 
+median() {  # median NUMBER...
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 # Median wall time in seconds of each command line, on one line. The commands take turns,
 # ROUNDS times, so that a change in the load of the shared machine weighs on all alike.
 median_seconds() {  # median_seconds ROUNDS HYPERFINE_OPTION... -- COMMAND_LINE...
@@ -100,8 +105,9 @@ median_seconds() {  # median_seconds ROUNDS HYPERFINE_OPTION... -- COMMAND_LINE.
   done
   local index medians=()
   for ((index = 0; index < $#; index++)); do
-    medians+=("$(awk -v want="$index" '$1 == want { print $2 }' "$times" | sort -g |
-      awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')")
+    local samples
+    mapfile -t samples < <(awk -v want="$index" '$1 == want { print $2 }' "$times")
+    medians+=("$(median "${samples[@]}")")
   done
   printf '%s\n' "${medians[*]}"
 }
@@ -269,24 +275,33 @@ section_stdin() {
 }
 
 # One row of the standard-input table: polysum as TOOL and PEER ("-" for none) on FILE.
+# Each run is timed and measured for memory at once; the two take turns, RUNS times.
 stdin_row() {  # stdin_row TOOL PEER FILE LABEL
-  local commands=("$(command_line "$POLYSUM" "$1") < $(command_line "$3")")
-  local ours_peak theirs_peak=- theirs_speed=- ratio=-
-  # The runs measured for memory double as the warm-up.
-  ours_peak=$(peak_kib "$POLYSUM" "$1" <"$3")
+  local round measured ours=() theirs=() ours_peak=0 theirs_peak=0 seconds peak
+  for ((round = 0; round < RUNS; round++)); do
+    measured=$(seconds_and_peak_kib "$POLYSUM" "$1" <"$3")
+    read -r seconds peak <<<"$measured"
+    ours+=("$seconds")
+    if ((peak > ours_peak)); then ours_peak=$peak; fi
+    [[ $2 != - ]] || continue
+    measured=$(seconds_and_peak_kib "$2" <"$3")
+    read -r seconds peak <<<"$measured"
+    theirs+=("$seconds")
+    if ((peak > theirs_peak)); then theirs_peak=$peak; fi
+  done
+  local ours_median theirs_speed=- ratio=-
+  ours_median=$(median "${ours[@]}")
   if [[ $2 != - ]]; then
-    theirs_peak=$(peak_kib "$2" <"$3")
-    commands+=("$(command_line "$2") < $(command_line "$3")")
-  fi
-  local medians ours theirs
-  medians=$(median_seconds "$RUNS" --runs 1 -- "${commands[@]}")
-  read -r ours theirs <<<"$medians"
-  if [[ $2 != - ]]; then
-    theirs_speed=$(mib_per_second "$SIZE_MIB" "$theirs")
-    ratio=$(decimal 2 "$theirs / $ours")
+    local theirs_median
+    theirs_median=$(median "${theirs[@]}")
+    theirs_speed=$(mib_per_second "$SIZE_MIB" "$theirs_median")
+    ratio=$(decimal 2 "$theirs_median / $ours_median")
+  else
+    theirs_peak=-
   fi
   printf '%-11s %-7s %13s %10s %7s   %11s %8s\n' "$1" "$4" \
-    "$(mib_per_second "$SIZE_MIB" "$ours")" "$theirs_speed" "$ratio" "$ours_peak" "$theirs_peak"
+    "$(mib_per_second "$SIZE_MIB" "$ours_median")" "$theirs_speed" "$ratio" "$ours_peak" \
+    "$theirs_peak"
 }
 
 section_stdin_memory() {
@@ -524,7 +539,9 @@ main() {
   printf 'library: %s; cores: %s; load: %s\n' "$(openssl version)" "$(nproc)" \
     "$(cut -d' ' -f1-3 /proc/loadavg)"
   for section in "${sections[@]}"; do
+    local started=$SECONDS
     "section_$section"
+    note "($section: $((SECONDS - started)) s)"
   done
   ((smoke_warned == 0))
 }
