@@ -10,8 +10,13 @@
 #include "app/io.h"
 #include "app/options.h"
 #include "app/path_rules.h"
+#include "app/report.h"
 #include "app/stdin_digest.h"
+#include "digest/file_hash.h"
+#include "digest/file_list.h"
 #include "digest/hash_names.h"
+#include "install/author_information.h"
+#include "install/install_shortcut.h"
 
 namespace polysum {
 namespace {
@@ -29,12 +34,25 @@ std::optional<std::string_view> ResolveTool(std::span<const std::string>& operan
   return HashNames[static_cast<std::size_t>(index)].tool_name;
 }
 
-int RunMode(const Options& options) {
+// Every listed file is digested; lost output ends the run at once.
+Outcome DigestFiles(std::string_view tool, std::span<const std::string> operands) {
+  Outcome outcome = Outcome::kSuccess;
+  for (const std::string& path : GetFileList(operands)) {
+    outcome = Worse(outcome, FileHash(tool, path));
+    if (outcome == Outcome::kOutputFailed) break;
+  }
+  return outcome;
+}
+
+// The banner wins over the installer, and the installer over the digests.
+Outcome RunMode(const Options& options) {
+  if (options.author) return AuthorInformation();
+  if (!options.install.empty()) return InstallShortcut(options.install);
   std::span<const std::string> operands = options.operands;
   const std::optional<std::string_view> tool = ResolveTool(operands);
-  if (!tool) return 0;
-  if (operands.empty()) DigestStandardInput(*tool);
-  return 0;
+  if (!tool) return Outcome::kSuccess;
+  if (operands.empty()) return DigestStandardInput(*tool);
+  return DigestFiles(*tool, operands);
 }
 
 }  // namespace
@@ -63,7 +81,7 @@ int Main(int argc, const char* const* argv) {
     WriteAll(STDERR_FILENO, UsageText(argument_zero));
     return 2;
   }
-  return RunMode(std::get<Options>(parsed));
+  return ExitStatus(RunMode(std::get<Options>(parsed)));
 }
 
 }  // namespace polysum

@@ -26,7 +26,7 @@ int UniqueFd::Release() {
 }
 
 void RestoreBrokenPipeSignal() {
-  std::signal(SIGPIPE, SIG_DFL);
+  (void)std::signal(SIGPIPE, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGPIPE);
@@ -41,7 +41,7 @@ int WriteAll(int fd, std::string_view data) {
       if (errno == EPIPE) {
         // Only reached when the signal could not end us at the write itself.
         RestoreBrokenPipeSignal();
-        std::raise(SIGPIPE);
+        (void)std::raise(SIGPIPE);
       }
       return errno;
     }

@@ -77,8 +77,8 @@ ParseResult ParseOptions(std::span<const std::string_view> arguments) {
       }
       const std::optional<bool> value = ParseBoolean(flag.value);
       if (!value) {
-        return OptionError{Text("invalid boolean value ", QuoteValue(flag.value),
-                                " for -author: parse error")};
+        return OptionError{
+            Text("invalid boolean value ", QuoteValue(flag.value), " for -author: parse error")};
       }
       options.author = *value;
     } else if (flag.name == "install") {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/io.h"
@@ -64,14 +65,18 @@ std::optional<std::string> WalkUpWorkingDirectory() {
     current_stat = parent_stat;
   }
   std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) path.append("/").append(*it);
+  std::reverse(names.begin(), names.end());  // They were found from the bottom up.
+  for (const std::string& name : names) path.append("/").append(name);
   return path.empty() ? "/" : path;
 }
 
 std::optional<std::string> SystemWorkingDirectory() {
   std::string buffer(PATH_MAX, '\0');
   for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.c_str());
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::strlen(buffer.c_str()));
+      return buffer;
+    }
     switch (errno) {
       case EINTR:
         continue;
@@ -109,9 +114,9 @@ std::optional<std::string> SearchPath(const std::string& name, const StartupFact
     if (entry.empty()) entry = ".";
     if (entry.front() != '/') {
       if (!facts.startup_directory) return std::nullopt;
-      entry = *facts.startup_directory + "/" + entry;
+      entry.insert(0, *facts.startup_directory + "/");
     }
-    std::string candidate = entry + "/" + name;
+    std::string candidate = entry.append("/").append(name);
     switch (CheckExecutable(candidate)) {
       case ExecutableCheck::kPasses:
         return candidate;
@@ -133,7 +138,9 @@ void RecordStartup(int argc, const char* const* argv) {
   facts.startup_directory = WorkingDirectory();
 }
 
-const StartupFacts& Startup() { return MutableStartup(); }
+const StartupFacts& Startup() {
+  return MutableStartup();
+}
 
 std::optional<std::string> WorkingDirectory() {
   const char* pwd = std::getenv("PWD");

@@ -14,9 +14,9 @@ struct CodePointRange {
   char32_t high;
 };
 
-constexpr CodePointRange kPrintableRanges[] = {
+constexpr auto kPrintableRanges = std::to_array<CodePointRange>({
 #include "app/printable_table.inc"
-};
+});
 
 struct ControlEscape {
   char32_t code;
@@ -45,10 +45,10 @@ void AppendHex(std::string& out, const char* format, unsigned long value) {
 
 bool IsPrintable(char32_t c) {
   if (c == ' ') return true;
-  const auto* range = std::upper_bound(
-      std::begin(kPrintableRanges), std::end(kPrintableRanges), c,
-      [](char32_t value, const CodePointRange& r) { return value < r.low; });
-  return range != std::begin(kPrintableRanges) && c <= std::prev(range)->high;
+  const auto* range =
+      std::upper_bound(kPrintableRanges.begin(), kPrintableRanges.end(), c,
+                       [](char32_t value, const CodePointRange& r) { return value < r.low; });
+  return range != kPrintableRanges.begin() && c <= std::prev(range)->high;
 }
 
 std::string QuoteValue(std::string_view value) {

@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/io.h"
 #include "app/trim.h"
@@ -42,7 +43,7 @@ class TrimmedDigest final : public TrimSink {
   std::string FinishHex() { return committed_.FinishHex(); }
 
  private:
-  static constexpr std::size_t kPendingLimit = 64 * 1024;
+  static constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
   Digest committed_;
   std::optional<Digest> speculative_;
   std::string pending_;
@@ -50,17 +51,22 @@ class TrimmedDigest final : public TrimSink {
 
 }  // namespace
 
-void DigestStandardInput(std::string_view tool_name) {
+Outcome DigestStandardInput(std::string_view tool_name) {
   TrimmedDigest digest(tool_name);
   StreamTrimmer trimmer(digest);
-  std::vector<char> buffer(128 * 1024);
+  constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   for (;;) {
-    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, buffer);
-    if (got <= 0) break;  // End of input, or an error: digest what was read.
-    trimmer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, {buffer.get(), kBufferSize});
+    if (got == 0) break;
+    if (got < 0) {
+      ReportError("standard input", errno);
+      return Outcome::kInputFailed;
+    }
+    trimmer.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
-  WriteAll(STDOUT_FILENO, digest.FinishHex() + "\n");
+  return WriteOutput(digest.FinishHex() + "\n");
 }
 
 }  // namespace polysum

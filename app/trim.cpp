@@ -7,7 +7,9 @@
 namespace polysum {
 namespace {
 
-bool IsWhiteSpaceRune(const DecodedRune& rune) { return rune.valid && IsWhiteSpace(rune.value); }
+bool IsWhiteSpaceRune(const DecodedRune& rune) {
+  return rune.valid && IsWhiteSpace(rune.value);
+}
 
 // The character that ends `text` (not empty), found by looking back from the end:
 // an invalid byte when the bytes before the end do not form one complete character.
@@ -58,35 +60,28 @@ std::string_view TrimWhiteSpace(std::string_view text) {
 
 void StreamTrimmer::Feed(std::string_view chunk) {
   if (!carry_.empty()) {
-    // Complete the characters that begin in the carried bytes; at most three more bytes
-    // are needed for that.
-    std::string head = carry_;
-    head.append(chunk.substr(0, std::min<std::size_t>(3, chunk.size())));
-    std::size_t pos = 0;
-    while (pos < carry_.size()) {
-      const DecodedRune rune = DecodeRune(std::string_view(head).substr(pos));
-      if (rune.incomplete) break;
-      pos += rune.length;
-    }
-    const bool chunk_too_short = pos < carry_.size();
-    const std::size_t taken_from_chunk = chunk_too_short ? chunk.size() : pos - carry_.size();
-    Scan(std::string_view(head).substr(0, pos));
-    if (chunk_too_short) {  // All of the chunk is in `head`; keep waiting for the rest.
-      carry_ = head.substr(pos);
-      return;
-    }
-    chunk.remove_prefix(taken_from_chunk);
+    // Finish the characters that begin in the carried bytes; at most three more bytes
+    // decide them.
+    const std::size_t carried = carry_.size();
+    const std::string head = carry_ + std::string(chunk.substr(0, 3));
+    const std::size_t reached = Scan(head, carried);
+    if (reached < carried) return;  // Still incomplete: all of the chunk is carried now.
+    chunk.remove_prefix(reached - carried);
   }
-  Scan(chunk);
+  Scan(chunk, chunk.size());
 }
 
-void StreamTrimmer::Scan(std::string_view text) {
+std::size_t StreamTrimmer::Scan(std::string_view text, std::size_t limit) {
   std::size_t begin = 0;
   std::size_t content_end = std::string_view::npos;
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  carry_.clear();
+  while (pos < limit) {
     const DecodedRune rune = DecodeRune(text.substr(pos));
-    if (rune.incomplete) break;
+    if (rune.incomplete) {
+      carry_.assign(text.substr(pos));
+      break;
+    }
     if (!IsWhiteSpaceRune(rune)) {
       if (!started_) begin = pos;
       started_ = true;
@@ -96,8 +91,8 @@ void StreamTrimmer::Scan(std::string_view text) {
     }
     pos += rune.length;
   }
-  carry_.assign(text.substr(pos));
   Accept(text.substr(0, pos), begin, content_end);
+  return pos;
 }
 
 void StreamTrimmer::Accept(std::string_view text, std::size_t begin, std::size_t content_end) {

@@ -38,13 +38,15 @@ class StreamTrimmer {
   void Finish();
 
  private:
-  void Scan(std::string_view text);
+  // Handles the characters of `text` that begin before `limit` and returns where the
+  // last one ends; a character cut short by the end of `text` is carried instead.
+  std::size_t Scan(std::string_view text, std::size_t limit);
   void Accept(std::string_view text, std::size_t begin, std::size_t content_end);
 
   TrimSink& sink_;
-  std::string carry_;        // An incomplete character left at the end of a chunk.
-  bool started_ = false;     // Content has been seen.
-  bool has_pending_ = false; // The sink holds unconfirmed white space.
+  std::string carry_;         // An incomplete character left at the end of a chunk.
+  bool started_ = false;      // Content has been seen.
+  bool has_pending_ = false;  // The sink holds unconfirmed white space.
 };
 
 }  // namespace polysum

@@ -6,10 +6,10 @@ namespace polysum {
 namespace {
 
 struct LeadByte {
-  unsigned char first;   ///< Lowest lead byte of the group.
-  unsigned char last;    ///< Highest lead byte of the group.
-  std::size_t length;    ///< Sequence length.
-  unsigned char low;     ///< Allowed range of the second byte.
+  unsigned char first;  ///< Lowest lead byte of the group.
+  unsigned char last;   ///< Highest lead byte of the group.
+  std::size_t length;   ///< Sequence length.
+  unsigned char low;    ///< Allowed range of the second byte.
   unsigned char high;
 };
 
@@ -25,7 +25,9 @@ constexpr std::array<LeadByte, 7> kLeadBytes{{
     {0xF1, 0xF4, 4, 0x80, 0xBF},
 }};
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0U) == 0x80U;
+}
 
 }  // namespace
 

@@ -2,22 +2,12 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/provider.h>
 
-#include <mutex>
 #include <stdexcept>
 
 namespace polysum {
 namespace {
-
-// No configuration file and no legacy name tables: the user's environment must not be able
-// to change what a digest means or load code into the process, and start-up stays cheap.
-void InitialiseCryptoLibrary() {
-  static const bool initialised = OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG |
-                                                          OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
-                                                          OPENSSL_INIT_NO_ADD_ALL_DIGESTS,
-                                                      nullptr) == 1;
-  if (!initialised) throw std::runtime_error("cannot initialise the digest library");
-}
 
 struct MdDeleter {
   void operator()(EVP_MD* md) const { EVP_MD_free(md); }
@@ -28,19 +18,43 @@ struct ContextDeleter {
 using MdPtr = std::unique_ptr<EVP_MD, MdDeleter>;
 using ContextPtr = std::unique_ptr<EVP_MD_CTX, ContextDeleter>;
 
-// Fetched once per algorithm and only when a run first needs it.
+// A library context of our own with only the built-in default provider in it. Nothing
+// from the user's environment (a configuration file, a module directory) is consulted,
+// so it cannot change what a digest means or load code into the process.
+class CryptoLibrary {
+ public:
+  CryptoLibrary() {
+    const uint64_t options = OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
+                             OPENSSL_INIT_NO_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_ATEXIT;
+    if (OPENSSL_init_crypto(options, nullptr) != 1) Fail();
+    context_ = OSSL_LIB_CTX_new();
+    if (context_ == nullptr) Fail();
+    if (OSSL_PROVIDER_load(context_, "default") == nullptr) Fail();
+  }
+
+  [[nodiscard]] MdPtr Fetch(const char* name) const {
+    return MdPtr(EVP_MD_fetch(context_, name, nullptr));
+  }
+
+ private:
+  [[noreturn]] static void Fail() { throw std::runtime_error("cannot start the digest library"); }
+
+  OSSL_LIB_CTX* context_ = nullptr;
+};
+
+// Fetched once per algorithm, only when a run first needs it, and kept for the life of
+// the process: tearing the library down at exit would cost more than digesting a small
+// input.
 const EVP_MD* FetchAlgorithm(std::string_view tool_name) {
   const int index = InArray(HashNames, tool_name);
   if (index < 0) throw std::invalid_argument("not a tool name");
-  static std::array<MdPtr, HashNames.size()> fetched;
-  static std::array<std::once_flag, HashNames.size()> once;
-  const auto slot = static_cast<std::size_t>(index);
-  std::call_once(once[slot], [slot] {
-    InitialiseCryptoLibrary();
-    fetched[slot].reset(EVP_MD_fetch(nullptr, HashNames[slot].library_name, nullptr));
-  });
-  if (!fetched[slot]) throw std::runtime_error("digest algorithm unavailable");
-  return fetched[slot].get();
+  static const CryptoLibrary& library = *new CryptoLibrary();
+  static std::array<EVP_MD*, HashNames.size()> fetched{};
+  EVP_MD*& md = fetched[static_cast<std::size_t>(index)];
+  if (md == nullptr)
+    md = library.Fetch(HashNames[static_cast<std::size_t>(index)].library_name).release();
+  if (md == nullptr) throw std::runtime_error("digest algorithm unavailable");
+  return md;
 }
 
 ContextPtr NewContext() {

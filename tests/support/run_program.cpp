@@ -54,7 +54,8 @@ ProgramResult RunProgram(const ProgramRun& run) {
   const std::string in_path = io.Write("stdin", run.input);
   const std::string out_path = io.Path("stdout");
   const std::string err_path = io.Path("stderr");
-  const int in_fd = open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string& in_source = run.stdin_path.empty() ? in_path : run.stdin_path;
+  const int in_fd = open(in_source.c_str(), O_RDONLY | O_CLOEXEC);
   const int out_fd = OpenOutput(run, out_path);
   const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   ProgramResult result;

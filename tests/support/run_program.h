@@ -21,6 +21,8 @@ struct ProgramRun {
   std::string cwd;
   /// Bytes on standard input.
   std::string input;
+  /// A file to open as standard input instead of `input` (e.g. a directory).
+  std::string stdin_path;
   /// A file to open as standard output instead of capturing it (e.g. /dev/full).
   std::string stdout_path;
   /// Start the child with the broken-pipe signal ignored.

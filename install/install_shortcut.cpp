@@ -1,0 +1,67 @@
+#include "install/install_shortcut.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "app/io.h"
+#include "app/path_rules.h"
+#include "digest/hash_names.h"
+
+namespace polysum {
+namespace {
+
+constexpr std::string_view kLinked = " 创建了硬链接\n";
+constexpr std::string_view kNotLinked = " 创建链接错误\n";
+
+bool IsDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// link() fails on an existing entry instead of replacing it, so running the installer
+// again never disturbs names that are already there.
+bool CreateHardLink(const std::string& target, const std::string& link_path) {
+  while (link(target.c_str(), link_path.c_str()) != 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string ReportLine(std::string_view link_path, std::string_view executable, bool linked) {
+  std::string line = "为 ";
+  line.append(link_path).append("\t<<===>>\t").append(executable);
+  line.append(linked ? kLinked : kNotLinked);
+  return line;
+}
+
+}  // namespace
+
+Outcome InstallShortcut(std::string_view directory) {
+  const std::optional<std::string> executable = ExecutablePath();
+  if (!executable) {
+    return Outcome::kSuccess;
+  }
+  std::optional<std::string> target = AbsolutePath(directory);
+  if (!target || !IsDirectory(*target)) {
+    return Outcome::kSuccess;
+  }
+  if (target->back() != '/') {
+    target->push_back('/');
+  }
+  for (const HashAlgorithm& tool : HashNames) {
+    const std::string link_path = *target + std::string(tool.tool_name);
+    const bool linked = CreateHardLink(*executable, link_path);
+    if (WriteOutput(ReportLine(link_path, *executable, linked)) != Outcome::kSuccess) {
+      return Outcome::kOutputFailed;
+    }
+  }
+  return Outcome::kSuccess;
+}
+
+}  // namespace polysum

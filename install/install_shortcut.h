@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/report.h"
+
+namespace polysum {
+
+/// Creates, in `directory` (made absolute against the working directory), a hard link to
+/// the running program under every tool name in table order, and reports each attempt on
+/// standard output. An existing entry is never replaced. Prints nothing when the
+/// program's path or the directory cannot be worked out, or the directory is none.
+/// Stops when a report line cannot be written.
+Outcome InstallShortcut(std::string_view directory);
+
+}  // namespace polysum

@@ -1,0 +1,233 @@
+#include "digest/file_hash.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/io.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace polysum {
+namespace {
+
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::TempDir;
+
+// Digests computed with Python's hashlib and checked against coreutils and openssl dgst;
+// the "abc" ones are also the published test vectors.
+constexpr const char* kEmptySha256 =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+constexpr const char* kAbcSha256 =
+    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
+constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
+
+// Runs the program under its own name with the tool as first operand, in `directory`.
+ProgramResult RunTool(const TempDir& directory, const std::string& tool,
+                      const std::vector<std::string>& operands, std::string input = {}) {
+  ProgramRun run;
+  run.argv = {testing::PolysumBinary(), tool};
+  run.argv.insert(run.argv.end(), operands.begin(), operands.end());
+  run.cwd = directory.path();
+  run.input = std::move(input);
+  return testing::RunProgram(run);
+}
+
+void ExpectOutput(const ProgramResult& result, const std::string& expected) {
+  EXPECT_EQ(result.out, expected);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+struct DigestCase {
+  std::string tool;
+  std::string file;
+  std::string digest;
+};
+
+TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
+  const TempDir dir;
+  dir.Write("abc", "abc");
+  dir.Write("empty", "");
+  dir.Write("million", std::string(1000000, 'a'));  // 122 full reads and a short one
+  std::string pattern;
+  for (int i = 0; i < 2 * 8192; ++i) pattern.push_back(static_cast<char>(i % 251));
+  dir.Write("two-reads", pattern);  // ends exactly on a read boundary
+  const std::vector<DigestCase> cases = {
+      {"md5sum", "abc", kAbcMd5},
+      {"sha1sum", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"sha256sum", "abc", kAbcSha256},
+      {"sha384sum", "abc",
+       "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca1"
+       "34c825a7"},
+      {"sha512sum", "abc",
+       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c2"
+       "3a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+      {"sha3sum224", "abc", "e642824c3f8cf24ad09234ee7d3c766fc9a3a5168d0c94ad73b46fdf"},
+      {"sha3sum256", "abc", "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532"},
+      {"sha3sum384", "abc",
+       "ec01498288516fc926459f58e2c6ad8df9b473cb0fc08c2596da7cf0e49be4b298d88cea927ac7f539f1edf"
+       "228376d25"},
+      {"sha3sum512", "abc",
+       "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57"
+       "647e3934057340b4cf408d5a56592f8274eec53f0"},
+      {"md5sum", "empty", kEmptyMd5},
+      {"sha256sum", "empty", kEmptySha256},
+      {"md5sum", "million", "7707d6ae4e027c70eea2a935c2296f21"},
+      {"sha256sum", "million", "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {"sha3sum256", "million", "5c8875ae474a3634ba4fd55ec85bffd661f32aca75c6d699d0cdcb6c115891c1"},
+      {"sha1sum", "two-reads", "68f3b81a11de1e1629e81555b4e70aed955d1140"},
+      {"sha512sum", "two-reads",
+       "7b44b9db91a7c2fc297ed21471c4aa8524f16a56e7bdc0edaed54016c685976016b1d9820d398fa993296665c"
+       "a192eef09b636c7616da3192708a1b40f2e1272"},
+  };
+  for (const DigestCase& c : cases) {
+    SCOPED_TRACE(c.tool + " " + c.file);
+    ExpectOutput(RunTool(dir, c.tool, {c.file}), c.digest + "  " + c.file + "\n");
+  }
+}
+
+TEST(FileHash, LinesFollowTheSortedListWithoutRepeats) {
+  const TempDir dir;
+  dir.Write("a.txt", "abc");
+  dir.Write("b.txt", "");
+  // Invoked under the tool's own name, the first operand is a pattern too.
+  const std::string tool = dir.Path("sha256sum");
+  std::filesystem::create_symlink(testing::PolysumBinary(), tool);
+  ProgramRun run;
+  run.argv = {tool, "b.txt", "*.txt", "./a.txt", "b.txt"};
+  run.cwd = dir.path();
+  ExpectOutput(testing::RunProgram(run), std::string(kAbcSha256) + "  ./a.txt\n" + kAbcSha256 +
+                                             "  a.txt\n" + kEmptySha256 + "  b.txt\n");
+}
+
+TEST(FileHash, PathsArePrintedAsTheBytesTheyAre) {
+  const TempDir dir;
+  const std::vector<std::string> names = {"-", "-n", "a b", "new\nline", "\xff\xfe"};
+  std::string expected;
+  for (const std::string& name : names) {
+    dir.Write(name, "abc");
+    expected += std::string(kAbcMd5) + "  " + name + "\n";
+  }
+  ExpectOutput(RunTool(dir, "md5sum", {"\xff\xfe", "new\nline", "a b", "-n", "-"}), expected);
+}
+
+TEST(FileHash, PathsThatCannotBeDigestedAreSkippedSilently) {
+  const TempDir dir;
+  dir.Write("a", "abc");
+  dir.MakeDir("sub");
+  std::filesystem::create_symlink("missing", dir.Path("dangling"));
+  ExpectOutput(RunTool(dir, "md5sum", {"sub", "s*", "dangling", "missing", "[", "z*", "a"}),
+               std::string(kAbcMd5) + "  a\n");
+}
+
+TEST(FileHash, AnExpansionToNothingPrintsNothingAndLeavesStandardInputAlone) {
+  const TempDir dir;
+  ExpectOutput(RunTool(dir, "sha256sum", {"nothing*", "[x"}, "abc"), "");
+}
+
+TEST(FileHash, DevicesAreRead) {
+  const TempDir dir;
+  ExpectOutput(RunTool(dir, "sha256sum", {"/dev/null"}),
+               std::string(kEmptySha256) + "  /dev/null\n");
+}
+
+TEST(FileHash, ANamedPipeIsReadOnceAWriterComes) {
+  const TempDir dir;
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opening without blocking succeeds only once the program has the pipe open to read,
+  // so the writer gives up rather than hang when it never does.
+  std::thread writer([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const UniqueFd end(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+      if (end.Valid()) {
+        EXPECT_EQ(write(end.Get(), "abc", 3), 3);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const ProgramResult result = RunTool(dir, "sha256sum", {"fifo"});
+  writer.join();
+  ExpectOutput(result, std::string(kAbcSha256) + "  fifo\n");
+}
+
+TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
+  const TempDir dir;
+  dir.Write("locked", "secret");
+  dir.Write("open", "abc");
+  ASSERT_EQ(chmod(dir.Path("locked").c_str(), 0), 0);
+  ProgramRun run;
+  run.argv = {testing::PolysumBinary(), "md5sum", "locked", "open"};
+  if (geteuid() == 0) {
+    // Root reads any file; without capabilities it meets the permission bits like anyone.
+    run.binary = "/usr/bin/setpriv";
+    run.argv.insert(run.argv.begin(), {"setpriv", "--bounding-set=-all", "--inh-caps=-all"});
+    if (access(run.binary.c_str(), X_OK) != 0) GTEST_SKIP() << "no setpriv to drop root's rights";
+  }
+  run.cwd = dir.path();
+  const ProgramResult result = testing::RunProgram(run);
+  if (result.exit_code != 0 && result.out.empty()) GTEST_SKIP() << "setpriv: " << result.err;
+  ExpectOutput(result, std::string(kAbcMd5) + "  open\n");
+}
+
+TEST(FileHash, AReadErrorIsReportedInsteadOfADigestAndTheRunGoesOn) {
+  // The program's own memory from address 0: opens as a regular file, then fails to read.
+  const TempDir dir;
+  dir.Write("z", "abc");
+  const ProgramResult result = RunTool(dir, "md5sum", {"/proc/self/mem", "z"});
+  EXPECT_EQ(result.out, std::string(kAbcMd5) + "  z\n");
+  EXPECT_EQ(result.err, "polysum: /proc/self/mem: Input/output error\n");
+  EXPECT_EQ(result.exit_code, 1);
+}
+
+TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
+  const TempDir dir;
+  dir.Write("a", "abc");
+  ProgramRun run;
+  run.argv = {testing::PolysumBinary(), "md5sum", "a"};
+  run.cwd = dir.path();
+  run.ignore_broken_pipe = true;
+  run.stdout_to_closed_pipe = true;
+  EXPECT_EQ(testing::RunProgram(run).signal, SIGPIPE);
+}
+
+TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe(ends.data()), 0);
+  const UniqueFd reader(ends[0]);
+  {
+    const UniqueFd writer(ends[1]);
+    ASSERT_EQ(write(writer.Get(), "abc", 3), 3);
+  }
+  std::vector<char> buffer(2);  // several reads for one short input
+  Digest digest("sha256sum");
+  const StreamOutcome outcome = DigestStream(reader.Get(), buffer, digest);
+  EXPECT_EQ(outcome.bytes_digested, 3U);
+  EXPECT_EQ(outcome.read_error, 0);
+  EXPECT_EQ(digest.FinishHex(), kAbcSha256);
+
+  const TempDir dir;
+  const UniqueFd directory(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Digest untouched("sha256sum");
+  const StreamOutcome failed = DigestStream(directory.Get(), buffer, untouched);
+  EXPECT_EQ(failed.bytes_digested, 0U);
+  EXPECT_EQ(failed.read_error, EISDIR);
+}
+
+}  // namespace
+}  // namespace polysum
