@@ -19,7 +19,7 @@ readonly SMALL_FILES=${BENCH_SMALL_FILES:-10000}
 readonly DIR_ENTRIES=${BENCH_DIR_ENTRIES:-100000}
 readonly RUNS=${BENCH_RUNS:-3}
 readonly STARTUP_RUNS=${BENCH_STARTUP_RUNS:-300}
-readonly SPEED_SECONDS=${BENCH_SPEED_SECONDS:-3}
+readonly SPEED_SECONDS=${BENCH_SPEED_SECONDS:-1}
 
 readonly ALL_SECTIONS=(startup stdin files smallfiles patterns smoke)
 readonly STARTUP_TIME_LIMIT=1.30
@@ -183,12 +183,18 @@ require_file_mode() {  # require_file_mode SECTION
 }
 
 # The library's digest speed on 8 KiB blocks in memory, in MiB/s: the ceiling for
-# digesting a file read 8 KiB at a time.
+# digesting a file read 8 KiB at a time. The median of three short measurements, as one
+# long one is thrown off by a burst of load.
 library_ceiling_mib() {  # library_ceiling_mib OPENSSL_NAME
-  openssl speed -evp "$1" -bytes 8192 -seconds "$SPEED_SECONDS" 2>/dev/null |
-    awk -v name="$1" '$1 == name && $NF ~ /k$/ {
-      sub(/k$/, "", $NF); printf "%.0f", $NF * 1000 / 1048576; found = 1
-    } END { if (!found) exit 1 }'
+  local samples=() sample round
+  for round in 1 2 3; do
+    sample=$(openssl speed -evp "$1" -bytes 8192 -seconds "$SPEED_SECONDS" 2>/dev/null |
+      awk -v name="$1" '$1 == name && $NF ~ /k$/ {
+        sub(/k$/, "", $NF); printf "%.0f", $NF * 1000 / 1048576; found = 1
+      } END { if (!found) exit 1 }') || die "no figure from openssl speed -evp $1 (round $round)"
+    samples+=("$sample")
+  done
+  median "${samples[@]}"
 }
 
 # Build and tool checks.
