@@ -23,6 +23,52 @@ DecodedRune DecodeLastRune(std::string_view text) {
   return {kReplacementCharacter, 1, false, false};
 }
 
+// Where the white space at the start of `text` ends.
+std::size_t LeadingWhiteSpaceEnd(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (!IsWhiteSpace(byte)) break;
+      ++pos;
+      continue;
+    }
+    const DecodedRune rune = DecodeRune(text.substr(pos));
+    if (!IsWhiteSpaceRune(rune)) break;
+    pos += rune.length;
+  }
+  return pos;
+}
+
+// Where the white space at the end of `text` begins; `text` must start on a character.
+std::size_t TrailingWhiteSpaceStart(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte < 0x80) {
+      if (!IsWhiteSpace(byte)) break;
+      --end;
+      continue;
+    }
+    const DecodedRune rune = DecodeLastRune(text.substr(0, end));
+    if (!IsWhiteSpaceRune(rune)) break;
+    end -= rune.length;
+  }
+  return end;
+}
+
+// The length of `chunk` less a character cut short at its end, which the next chunk may
+// complete. Such a character's first byte is among the last three.
+std::size_t CompleteLength(std::string_view chunk) {
+  const std::size_t lowest = chunk.size() > 3 ? chunk.size() - 3 : 0;
+  for (std::size_t pos = chunk.size(); pos > lowest; --pos) {
+    const auto byte = static_cast<unsigned char>(chunk[pos - 1]);
+    if (byte < 0x80) break;
+    if (byte >= 0xC0) return DecodeRune(chunk.substr(pos - 1)).incomplete ? pos - 1 : chunk.size();
+  }
+  return chunk.size();
+}
+
 }  // namespace
 
 bool IsWhiteSpace(char32_t c) {
@@ -45,17 +91,8 @@ bool IsWhiteSpace(char32_t c) {
 }
 
 std::string_view TrimWhiteSpace(std::string_view text) {
-  while (!text.empty()) {
-    const DecodedRune first = DecodeRune(text);
-    if (!IsWhiteSpaceRune(first)) break;
-    text.remove_prefix(first.length);
-  }
-  while (!text.empty()) {
-    const DecodedRune last = DecodeLastRune(text);
-    if (!IsWhiteSpaceRune(last)) break;
-    text.remove_suffix(last.length);
-  }
-  return text;
+  text.remove_prefix(LeadingWhiteSpaceEnd(text));
+  return text.substr(0, TrailingWhiteSpaceStart(text));
 }
 
 void StreamTrimmer::Feed(std::string_view chunk) {
@@ -64,47 +101,42 @@ void StreamTrimmer::Feed(std::string_view chunk) {
     // decide them.
     const std::size_t carried = carry_.size();
     const std::string head = carry_ + std::string(chunk.substr(0, 3));
-    const std::size_t reached = Scan(head, carried);
-    if (reached < carried) return;  // Still incomplete: all of the chunk is carried now.
+    std::size_t reached = 0;
+    while (reached < carried) {
+      const DecodedRune rune = DecodeRune(std::string_view(head).substr(reached));
+      if (rune.incomplete) break;
+      reached += rune.length;
+    }
+    carry_.clear();
+    Accept(std::string_view(head).substr(0, reached));
+    if (reached < carried) {  // Still incomplete: all of the chunk is carried now.
+      carry_ = head.substr(reached);
+      return;
+    }
     chunk.remove_prefix(reached - carried);
   }
-  Scan(chunk, chunk.size());
+  const std::size_t complete = CompleteLength(chunk);
+  Accept(chunk.substr(0, complete));
+  carry_.assign(chunk.substr(complete));
 }
 
-std::size_t StreamTrimmer::Scan(std::string_view text, std::size_t limit) {
+// Only the white space at the ends of `text` is decoded: content in the middle is passed
+// on untouched, which keeps trimming far cheaper than digesting.
+void StreamTrimmer::Accept(std::string_view text) {
   std::size_t begin = 0;
-  std::size_t content_end = std::string_view::npos;
-  std::size_t pos = 0;
-  carry_.clear();
-  while (pos < limit) {
-    const DecodedRune rune = DecodeRune(text.substr(pos));
-    if (rune.incomplete) {
-      carry_.assign(text.substr(pos));
-      break;
-    }
-    if (!IsWhiteSpaceRune(rune)) {
-      if (!started_) begin = pos;
-      started_ = true;
-      content_end = pos + rune.length;
-    } else if (!started_) {
-      begin = pos + rune.length;
-    }
-    pos += rune.length;
+  if (!started_) {
+    begin = LeadingWhiteSpaceEnd(text);
+    if (begin == text.size()) return;
+    started_ = true;
   }
-  Accept(text.substr(0, pos), begin, content_end);
-  return pos;
-}
-
-void StreamTrimmer::Accept(std::string_view text, std::size_t begin, std::size_t content_end) {
-  std::size_t pending_begin = begin;
-  if (content_end != std::string_view::npos) {
+  const std::size_t content_end = begin + TrailingWhiteSpaceStart(text.substr(begin));
+  if (content_end > begin) {
     if (has_pending_) sink_.Confirm();
     has_pending_ = false;
     sink_.Content(text.substr(begin, content_end - begin));
-    pending_begin = content_end;
   }
-  if (started_ && pending_begin < text.size()) {
-    sink_.Pending(text.substr(pending_begin));
+  if (content_end < text.size()) {
+    sink_.Pending(text.substr(content_end));
     has_pending_ = true;
   }
 }

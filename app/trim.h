@@ -38,10 +38,8 @@ class StreamTrimmer {
   void Finish();
 
  private:
-  // Handles the characters of `text` that begin before `limit` and returns where the
-  // last one ends; a character cut short by the end of `text` is carried instead.
-  std::size_t Scan(std::string_view text, std::size_t limit);
-  void Accept(std::string_view text, std::size_t begin, std::size_t content_end);
+  // Passes `text`, which holds whole characters only, on to the sink.
+  void Accept(std::string_view text);
 
   TrimSink& sink_;
   std::string carry_;         // An incomplete character left at the end of a chunk.
