@@ -6,25 +6,7 @@
 #include <string_view>
 
 #include "app/trim.h"
-
-namespace {
-
-class CollectingSink final : public polysum::TrimSink {
- public:
-  void Content(std::string_view bytes) override { kept_.append(bytes); }
-  void Pending(std::string_view bytes) override { pending_.append(bytes); }
-  void Confirm() override {
-    kept_.append(pending_);
-    pending_.clear();
-  }
-  [[nodiscard]] const std::string& kept() const { return kept_; }
-
- private:
-  std::string kept_;
-  std::string pending_;
-};
-
-}  // namespace
+#include "tests/support/collecting_sink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -32,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string_view expected = polysum::TrimWhiteSpace(stream);
 
-  CollectingSink sink;
+  polysum::testing::CollectingSink sink;
   polysum::StreamTrimmer trimmer(sink);
   std::size_t step = 0;
   while (!stream.empty()) {

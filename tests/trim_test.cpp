@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "tests/support/collecting_sink.h"
+
 namespace polysum {
 namespace {
 
@@ -46,7 +48,7 @@ const TrimCase kTrimCases[] = {
 
 TEST(TrimWhiteSpace, RemovesWhiteSpaceAtBothEndsOnly) {
   for (const TrimCase& c : kTrimCases) {
-    EXPECT_EQ(TrimWhiteSpace(c.input), c.trimmed) << testing::PrintToString(std::string(c.input));
+    EXPECT_EQ(TrimWhiteSpace(c.input), c.trimmed) << ::testing::PrintToString(std::string(c.input));
   }
 }
 
@@ -63,24 +65,8 @@ TEST(IsWhiteSpace, IsExactlyTheUnicodeWhiteSpaceSet) {
   EXPECT_FALSE(IsWhiteSpace(0x10FFFF));
 }
 
-// Collects what a streaming trimmer keeps.
-class CollectingSink final : public TrimSink {
- public:
-  void Content(std::string_view bytes) override { kept_.append(bytes); }
-  void Pending(std::string_view bytes) override { pending_.append(bytes); }
-  void Confirm() override {
-    kept_.append(pending_);
-    pending_.clear();
-  }
-  [[nodiscard]] const std::string& kept() const { return kept_; }
-
- private:
-  std::string kept_;
-  std::string pending_;
-};
-
 std::string TrimInChunks(std::string_view input, std::mt19937& random) {
-  CollectingSink sink;
+  testing::CollectingSink sink;
   StreamTrimmer trimmer(sink);
   std::uniform_int_distribution<std::size_t> length(0, 6);
   while (!input.empty()) {
@@ -97,7 +83,7 @@ TEST(StreamTrimmer, KeepsWhatWholeInputTrimmingKeepsForEveryTableCase) {
   for (const TrimCase& c : kTrimCases) {
     for (int attempt = 0; attempt < 20; ++attempt) {
       EXPECT_EQ(TrimInChunks(c.input, random), c.trimmed)
-          << testing::PrintToString(std::string(c.input));
+          << ::testing::PrintToString(std::string(c.input));
     }
   }
 }
@@ -115,7 +101,8 @@ TEST(StreamTrimmer, AgreesWithWholeInputTrimmingOnRandomInputs) {
   for (int trial = 0; trial < 3000; ++trial) {
     std::string input;
     for (int n = count(random); n > 0; --n) input.append(pieces[pick(random)]);
-    ASSERT_EQ(TrimInChunks(input, random), TrimWhiteSpace(input)) << testing::PrintToString(input);
+    ASSERT_EQ(TrimInChunks(input, random), TrimWhiteSpace(input))
+        << ::testing::PrintToString(input);
   }
 }
 
