@@ -5,7 +5,7 @@
 
 namespace polysum {
 
-/// How a mode ended.
+/// How a mode ended, from best to worst (`Worse` relies on this order).
 enum class Outcome {
   kSuccess,       ///< Everything it read was digested and everything it printed was written.
   kInputFailed,   ///< A read failed and was reported; the mode went on with what was left.
