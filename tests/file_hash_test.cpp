@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/io.h"
+#include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,14 +26,10 @@ using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::TempDir;
 
-// Digests computed with Python's hashlib and checked against coreutils and openssl dgst;
-// the "abc" ones are also the published test vectors.
-constexpr const char* kEmptySha256 =
-    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-constexpr const char* kAbcSha256 =
-    "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-constexpr const char* kEmptyMd5 = "d41d8cd98f00b204e9800998ecf8427e";
-constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
+const std::string kEmptySha256 = testing::kKnownAnswers[2].digests[0];
+const std::string kAbcSha256 = testing::kKnownAnswers[2].digests[1];
+const std::string kEmptyMd5 = testing::kKnownAnswers[0].digests[0];
+const std::string kAbcMd5 = testing::kKnownAnswers[0].digests[1];
 
 // Runs the program under its own name with the tool as first operand, in `directory`.
 ProgramResult RunTool(const TempDir& directory, const std::string& tool,
@@ -65,34 +62,19 @@ TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
   std::string pattern;
   for (int i = 0; i < 2 * 8192; ++i) pattern.push_back(static_cast<char>(i % 251));
   dir.Write("two-reads", pattern);  // ends exactly on a read boundary
-  const std::vector<DigestCase> cases = {
-      {"md5sum", "abc", kAbcMd5},
-      {"sha1sum", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
-      {"sha256sum", "abc", kAbcSha256},
-      {"sha384sum", "abc",
-       "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca1"
-       "34c825a7"},
-      {"sha512sum", "abc",
-       "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c2"
-       "3a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
-      {"sha3sum224", "abc", "e642824c3f8cf24ad09234ee7d3c766fc9a3a5168d0c94ad73b46fdf"},
-      {"sha3sum256", "abc", "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532"},
-      {"sha3sum384", "abc",
-       "ec01498288516fc926459f58e2c6ad8df9b473cb0fc08c2596da7cf0e49be4b298d88cea927ac7f539f1edf"
-       "228376d25"},
-      {"sha3sum512", "abc",
-       "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57"
-       "647e3934057340b4cf408d5a56592f8274eec53f0"},
-      {"md5sum", "empty", kEmptyMd5},
-      {"sha256sum", "empty", kEmptySha256},
-      {"md5sum", "million", "7707d6ae4e027c70eea2a935c2296f21"},
-      {"sha256sum", "million", "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-      {"sha3sum256", "million", "5c8875ae474a3634ba4fd55ec85bffd661f32aca75c6d699d0cdcb6c115891c1"},
-      {"sha1sum", "two-reads", "68f3b81a11de1e1629e81555b4e70aed955d1140"},
+  // Every tool on the published "abc" and one-million-"a" messages, and the empty file.
+  std::vector<DigestCase> cases;
+  for (const auto& answers : testing::kKnownAnswers) {
+    cases.push_back({answers.tool_name, "empty", answers.digests[0]});
+    cases.push_back({answers.tool_name, "abc", answers.digests[1]});
+    cases.push_back({answers.tool_name, "million", answers.digests[4]});
+  }
+  // Digests of the two-read file by Python's hashlib.
+  cases.push_back({"sha1sum", "two-reads", "68f3b81a11de1e1629e81555b4e70aed955d1140"});
+  cases.push_back(
       {"sha512sum", "two-reads",
-       "7b44b9db91a7c2fc297ed21471c4aa8524f16a56e7bdc0edaed54016c685976016b1d9820d398fa993296665c"
-       "a192eef09b636c7616da3192708a1b40f2e1272"},
-  };
+       "7b44b9db91a7c2fc297ed21471c4aa8524f16a56e7bdc0edaed54016c685976016b1d9820d398fa9"
+       "93296665ca192eef09b636c7616da3192708a1b40f2e1272"});
   for (const DigestCase& c : cases) {
     SCOPED_TRACE(c.tool + " " + c.file);
     ExpectOutput(RunTool(dir, c.tool, {c.file}), c.digest + "  " + c.file + "\n");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/known_answers.h"
+#include "tests/support/links.h"
 
 namespace polysum {
 namespace {
@@ -55,9 +56,7 @@ TEST(HashNames, DigestSizesMatchTheHexLength) {
 }
 
 TEST(InArray, FindsEachToolAtItsIndex) {
-  const char* const expected_order[] = {"md5sum",     "sha1sum",    "sha256sum",
-                                        "sha384sum",  "sha512sum",  "sha3sum224",
-                                        "sha3sum256", "sha3sum384", "sha3sum512"};
+  const auto& expected_order = testing::kToolNames;
   ASSERT_EQ(std::size(expected_order), HashNames.size());
   for (std::size_t i = 0; i < HashNames.size(); ++i) {
     EXPECT_EQ(HashNames[i].tool_name, expected_order[i]);
