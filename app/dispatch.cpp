@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/io.h"
 #include "app/options.h"
 #include "app/path_rules.h"
-#include "app/report.h"
 #include "app/stdin_digest.h"
+#include "base/io.h"
+#include "base/outcome.h"
 #include "digest/file_hash.h"
 #include "digest/file_list.h"
 #include "digest/hash_names.h"
@@ -66,7 +66,7 @@ std::string GetFileName() {
 
 int Main(int argc, const char* const* argv) {
   RestoreBrokenPipeSignal();
-  RecordStartup(argc, argv);
+  RecordStartup(ReadStartupFacts(argc, argv));
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const std::string_view argument_zero = argc > 0 ? argv[0] : "";

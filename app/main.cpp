@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/dispatch.h"
-#include "app/io.h"
+#include "base/io.h"
 
 int main(int argc, char** argv) {
   try {

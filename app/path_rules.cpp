@@ -11,15 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/io.h"
+#include "base/io.h"
 
 namespace polysum {
 namespace {
-
-StartupFacts& MutableStartup() {
-  static StartupFacts facts;
-  return facts;
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -132,14 +127,14 @@ std::optional<std::string> SearchPath(const std::string& name, const StartupFact
 
 }  // namespace
 
-void RecordStartup(int argc, const char* const* argv) {
-  StartupFacts& facts = MutableStartup();
+StartupFacts ReadStartupFacts(int argc, const char* const* argv) {
+  StartupFacts facts;
   if (argc > 0 && argv[0] != nullptr) facts.argument_zero = argv[0];
   facts.startup_directory = WorkingDirectory();
-}
-
-const StartupFacts& Startup() {
-  return MutableStartup();
+  if (facts.argument_zero && !facts.argument_zero->empty()) {
+    facts.program_name = FinalComponent(*facts.argument_zero);
+  }
+  return facts;
 }
 
 std::optional<std::string> WorkingDirectory() {

@@ -4,20 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/startup.h"
+
 namespace polysum {
 
-/// What the process knew when it started: argument zero and the working directory
-/// read before anything else ran.
-struct StartupFacts {
-  std::optional<std::string> argument_zero;
-  std::optional<std::string> startup_directory;
-};
-
-/// Records argument zero and reads the start-up directory. Call once, first thing.
-void RecordStartup(int argc, const char* const* argv);
-
-/// The facts recorded by `RecordStartup`.
-const StartupFacts& Startup();
+/// The start-up facts of this process: argument zero, the working directory read now
+/// and the name to report under. Read them once, first thing, and record them.
+StartupFacts ReadStartupFacts(int argc, const char* const* argv);
 
 /// The working directory: PWD when it names the same directory as ".", else the
 /// system's answer (walking up through ".." when the path is too long for it).

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 namespace polysum {
 namespace {

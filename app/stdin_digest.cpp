@@ -8,8 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/io.h"
 #include "app/trim.h"
+#include "base/io.h"
+#include "base/messages.h"
 #include "digest/hash_names.h"
 
 namespace polysum {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/report.h"
+#include "base/outcome.h"
 
 namespace polysum {
 

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "app/io.h"
+#include "base/io.h"
+#include "base/messages.h"
 
 namespace polysum {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/report.h"
+#include "base/outcome.h"
 #include "digest/hash_names.h"
 
 namespace polysum {

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/io.h"
 #include "app/path_rules.h"
+#include "base/io.h"
 #include "digest/name_match.h"
 
 namespace polysum {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/quote.h"
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string quoted =

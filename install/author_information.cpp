@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/io.h"
+#include "base/messages.h"
 
 #if !defined(POLYSUM_CONTACT_WEBSITE) || !defined(POLYSUM_CONTACT_ACCOUNT) || \
     !defined(POLYSUM_CONTACT_EMAIL)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/report.h"
+#include "base/outcome.h"
 
 namespace polysum {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "app/io.h"
 #include "app/path_rules.h"
+#include "base/messages.h"
 #include "digest/hash_names.h"
 
 namespace polysum {

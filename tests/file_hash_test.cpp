@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/io.h"
+#include "base/io.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

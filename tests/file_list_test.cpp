@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/io.h"
+#include "base/io.h"
 #include "tests/support/temp_dir.h"
 
 namespace polysum {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/io.h"
+#include "base/io.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
