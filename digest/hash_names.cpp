@@ -42,6 +42,14 @@ class CryptoLibrary {
   OSSL_LIB_CTX* context_ = nullptr;
 };
 
+// The name the crypto library fetches `algorithm` by.
+const char* LibraryName(Algorithm algorithm) {
+  static constexpr std::array<const char*, 9> kNames{"MD5",      "SHA1",     "SHA2-256",
+                                                     "SHA2-384", "SHA2-512", "SHA3-224",
+                                                     "SHA3-256", "SHA3-384", "SHA3-512"};
+  return kNames.at(static_cast<std::size_t>(algorithm));
+}
+
 // Fetched once per algorithm, only when a run first needs it, and kept for the life of
 // the process: tearing the library down at exit would cost more than digesting a small
 // input.
@@ -52,7 +60,7 @@ const EVP_MD* FetchAlgorithm(std::string_view tool_name) {
   static std::array<EVP_MD*, HashNames.size()> fetched{};
   EVP_MD*& md = fetched[static_cast<std::size_t>(index)];
   if (md == nullptr)
-    md = library.Fetch(HashNames[static_cast<std::size_t>(index)].library_name).release();
+    md = library.Fetch(LibraryName(HashNames[static_cast<std::size_t>(index)].algorithm)).release();
   if (md == nullptr) throw std::runtime_error("digest algorithm unavailable");
   return md;
 }

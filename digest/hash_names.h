@@ -9,27 +9,31 @@
 
 namespace polysum {
 
+/// The digest algorithms behind the tools.
+enum class Algorithm : unsigned char {
+  kMd5,
+  kSha1,
+  kSha256,
+  kSha384,
+  kSha512,
+  kSha3_224,
+  kSha3_256,
+  kSha3_384,
+  kSha3_512,
+};
+
 /// One tool of the program: the name it answers to and the digest behind it.
 struct HashAlgorithm {
   std::string_view tool_name;
-  const char* library_name;  ///< Name the crypto library fetches the digest by.
-  std::size_t digest_size;   ///< Digest length in bytes.
+  Algorithm algorithm;
+  std::size_t digest_size;  ///< Digest length in bytes.
 };
 
-/// The nine tools in their fixed order; the index is the tool's table index.
-inline constexpr std::array<HashAlgorithm, 9> HashNames{{
-    {"md5sum", "MD5", 16},
-    {"sha1sum", "SHA1", 20},
-    {"sha256sum", "SHA2-256", 32},
-    {"sha384sum", "SHA2-384", 48},
-    {"sha512sum", "SHA2-512", 64},
-    {"sha3sum224", "SHA3-224", 28},
-    {"sha3sum256", "SHA3-256", 32},
-    {"sha3sum384", "SHA3-384", 48},
-    {"sha3sum512", "SHA3-512", 64},
-}};
-static_assert(HashNames.front().tool_name == "md5sum");
-static_assert(HashNames.back().tool_name == "sha3sum512");
+/// The nine tools in their fixed order; the index is the tool's table index. The rows
+/// are made from digest/tool_table.txt.
+inline constexpr auto HashNames = std::to_array<HashAlgorithm>({
+#include "digest/tool_table.inc"
+});
 
 /// Index of the first entry of `table` whose tool name equals `text` byte for
 /// byte, or -1 when none does.
