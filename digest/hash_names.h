@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,13 +41,22 @@ int InArray(std::span<const HashAlgorithm> table, std::string_view text);
 /// Lowercase hexadecimal of `bytes`, two characters per byte, high half first.
 std::string HexEncode(std::span<const unsigned char> bytes);
 
-/// An incremental digest under one tool's algorithm.
+struct DigestBackend;
+
+/// An incremental digest under one tool's algorithm. Its state lives in the object
+/// itself for every library that allows it.
 class Digest {
  public:
+  /// Room and alignment for the largest state of any library behind the table.
+  static constexpr std::size_t kContextSize = 216;
+  static constexpr std::size_t kContextAlignment = 16;
+
   /// A fresh digest for `tool_name`, which must be one of the nine tool names.
   explicit Digest(std::string_view tool_name);
-  Digest(Digest&&) noexcept;
-  Digest& operator=(Digest&&) noexcept;
+  Digest(const Digest&) = delete;
+  Digest& operator=(const Digest&) = delete;
+  Digest(Digest&& other) noexcept;
+  Digest& operator=(Digest&& other) noexcept;
   ~Digest();
 
   /// An independent digest that has seen the same bytes as this one.
@@ -60,9 +68,12 @@ class Digest {
   std::string FinishHex();
 
  private:
-  struct State;
-  explicit Digest(std::unique_ptr<State> state);
-  std::unique_ptr<State> state_;
+  /// A digest with no state yet, owning nothing.
+  explicit Digest(const DigestBackend* backend) : backend_(backend) {}
+  void Release() noexcept;
+
+  const DigestBackend* backend_;  ///< Nothing once moved from.
+  alignas(kContextAlignment) std::array<unsigned char, kContextSize> context_;
 };
 
 /// Digest of all of `bytes` under `tool_name`, as lowercase hexadecimal.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "tests/support/known_answers.h"
 #include "tests/support/links.h"
@@ -38,14 +39,19 @@ TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
   }
 }
 
-TEST(Digest, CopyContinuesIndependently) {
-  Digest original("sha256sum");
-  original.Update("ab");
-  Digest copy = original.Copy();
-  copy.Update("c");
-  original.Update("x");
-  EXPECT_EQ(copy.FinishHex(), StrHash("sha256sum", "abc"));
-  EXPECT_EQ(original.FinishHex(), StrHash("sha256sum", "abx"));
+// Every library keeps its state differently (a struct in the object, a handle), so a
+// copy and a move are checked for each tool.
+TEST(Digest, CopyAndMoveContinueIndependently) {
+  for (const HashAlgorithm& algorithm : HashNames) {
+    Digest original(algorithm.tool_name);
+    original.Update("ab");
+    Digest copy = original.Copy();
+    Digest moved = std::move(original);
+    copy.Update("c");
+    moved.Update("x");
+    EXPECT_EQ(copy.FinishHex(), StrHash(algorithm.tool_name, "abc")) << algorithm.tool_name;
+    EXPECT_EQ(moved.FinishHex(), StrHash(algorithm.tool_name, "abx")) << algorithm.tool_name;
+  }
 }
 
 TEST(HashNames, DigestSizesMatchTheHexLength) {
