@@ -1,6 +1,7 @@
 # Install-time half of the tool names: included by the install script with POLYSUM_BINDIR,
-# POLYSUM_TOOL_NAMES, POLYSUM_BUILT_PROGRAM and POLYSUM_PROGRAM_NAME set. The install
-# script itself sets no policies.
+# POLYSUM_TOOL_NAMES and POLYSUM_PROGRAM_NAME set. The names are linked here, not by the
+# installed program's -install, so that staging a package never runs code built for
+# another machine. The install script itself sets no policies.
 cmake_policy(VERSION 3.25)
 
 # The staged bin directory: DESTDIR, then the install-time prefix unless bindir is absolute.
@@ -22,77 +23,89 @@ function(polysum_same_content first second out)
   endif()
 endfunction()
 
-function(polysum_entry_exists path out)
-  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+# Whether `first` and `second` are one file (same device and inode), a symbolic link
+# never being the file it leads to. CMake cannot tell, so the host's stat(1) is asked;
+# where it cannot answer, no two entries count as one file.
+function(polysum_same_file first second out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(IS_SYMLINK "${first}" OR IS_SYMLINK "${second}")
+    return()
+  endif()
+  execute_process(COMMAND stat -c %d:%i -- "${first}" "${second}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE identities ERROR_QUIET)
+  string(REGEX MATCH "^([0-9]+:[0-9]+)\n([0-9]+:[0-9]+)\n$" identities "${identities}")
+  if(status EQUAL 0 AND identities AND CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
     set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
   endif()
 endfunction()
 
-# Runs before the program is copied. The copy replaces the file rather than rewriting it,
-# and the program never replaces an existing name, so names still linked to an outdated
-# program are removed here; only names identical to the installed program are touched.
-function(polysum_unlink_outdated_tool_names)
+# Runs before the program is copied, which may replace the installed one. Names that are
+# that program, linked to it or copied from it, are noted in POLYSUM_REPLACED_NAMES, so
+# that they can be relinked afterwards even though the program they matched is gone.
+function(polysum_note_tool_names_of_replaced_program)
   polysum_bin_dir(dir)
   set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
-  if(NOT EXISTS "${program}")
-    return()
-  endif()
-  polysum_same_content("${program}" "${POLYSUM_BUILT_PROGRAM}" current)
-  if(current)
-    return()
-  endif()
-  foreach(name IN LISTS POLYSUM_TOOL_NAMES)
-    if(EXISTS "${dir}/${name}" AND NOT IS_SYMLINK "${dir}/${name}")
-      polysum_same_content("${dir}/${name}" "${program}" ours)
-      if(ours)
-        message(STATUS "Unlinking: ${dir}/${name} (its program is being replaced)")
-        file(REMOVE "${dir}/${name}")
+  set(replaced)
+  if(EXISTS "${program}" AND NOT IS_SYMLINK "${program}")
+    foreach(name IN LISTS POLYSUM_TOOL_NAMES)
+      set(path "${dir}/${name}")
+      if(NOT EXISTS "${path}" OR IS_SYMLINK "${path}")
+        continue()
       endif()
-    endif()
-  endforeach()
+      polysum_same_file("${path}" "${program}" ours)
+      if(NOT ours)
+        polysum_same_content("${path}" "${program}" ours)
+      endif()
+      if(ours)
+        list(APPEND replaced "${name}")
+      endif()
+    endforeach()
+  endif()
+  set(POLYSUM_REPLACED_NAMES "${replaced}" PARENT_SCOPE)
 endfunction()
 
-# Runs after the program is copied: the program links the names itself. Its report says
-# "failed" for every name that exists already, so each name is judged here instead.
+# Runs after the program is copied. A name is up to date only when it is already a hard
+# link to the installed program. A name that is polysum in another form (a copy of it, or
+# noted above as the program being replaced) is ours and is linked afresh. Anything else,
+# including every symbolic link, was put there by someone else and is left alone.
 function(polysum_link_tool_names)
   polysum_bin_dir(dir)
   set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
-  set(present)
-  foreach(name IN LISTS POLYSUM_TOOL_NAMES)
-    polysum_entry_exists("${dir}/${name}" exists)
-    if(exists)
-      list(APPEND present "${name}")
-    endif()
-  endforeach()
-
-  # POLYSUM_EMULATOR is empty unless the program was built for another machine.
-  execute_process(COMMAND ${POLYSUM_EMULATOR} "${program}" -install "${dir}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${program} -install ${dir} failed (${status}):\n${report}")
-  endif()
-
-  set(missing)
+  set(failed)
   foreach(name IN LISTS POLYSUM_TOOL_NAMES)
     set(path "${dir}/${name}")
-    polysum_entry_exists("${path}" exists)
-    if(NOT exists)
-      list(APPEND missing "${path}")
-    elseif(NOT name IN_LIST present)
-      message(STATUS "Installing: ${path} (hard link to polysum)")
-    else()
-      polysum_same_content("${path}" "${program}" same)
-      if(same)
+    set(note "")
+    if(IS_SYMLINK "${path}")
+      message(WARNING "${path} is a symbolic link, not a hard link to this polysum; "
+                      "it was left as it is.")
+      continue()
+    elseif(EXISTS "${path}")
+      polysum_same_file("${path}" "${program}" linked)
+      if(linked)
         message(STATUS "Up-to-date: ${path}")
-      else()
-        message(WARNING "${path} exists and is not this polysum; it was left as it is.")
+        continue()
       endif()
+      polysum_same_content("${path}" "${program}" copy)
+      if(copy)
+        set(note ", in place of a copy of it")
+      elseif(name IN_LIST POLYSUM_REPLACED_NAMES)
+        set(note ", in place of the polysum installed before")
+      else()
+        message(WARNING "${path} exists and is not this polysum; it was left as it is. "
+                        "Remove it and install again to have it linked.")
+        continue()
+      endif()
+      file(REMOVE "${path}")
+    endif()
+    file(CREATE_LINK "${program}" "${path}" RESULT status)
+    if(status EQUAL 0)
+      message(STATUS "Installing: ${path} (hard link to polysum${note})")
+    else()
+      list(APPEND failed "${path}: ${status}")
     endif()
   endforeach()
-  if(missing)
-    list(JOIN missing "\n  " missing_text)
-    message(FATAL_ERROR "Could not create:\n  ${missing_text}\n${program} reported:\n${report}")
+  if(failed)
+    list(JOIN failed "\n  " failed_text)
+    message(FATAL_ERROR "Could not link ${program} as:\n  ${failed_text}")
   endif()
 endfunction()

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/messages.h"
+#include "install/contact.h"
 
 #if !defined(POLYSUM_CONTACT_WEBSITE) || !defined(POLYSUM_CONTACT_ACCOUNT) || \
     !defined(POLYSUM_CONTACT_EMAIL)

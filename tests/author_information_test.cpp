@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "install/contact.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace polysum::testing {
 namespace {
 
-// The contact values come from the build, as they do for the program.
+// The contact values come from the header the program's banner is built with.
 std::string ExpectedBanner() {
   const std::string rule(40, '-');
   return "welcome to our website " POLYSUM_CONTACT_WEBSITE "\n" + rule +

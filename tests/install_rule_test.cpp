@@ -1,19 +1,22 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "tests/support/case_name.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace polysum::testing {
 namespace {
+
+constexpr std::string_view kOutdatedProgram = "#!/bin/sh\necho outdated\n";
 
 // `text` with every run of white space made one space, as before CMake wrapped it.
 std::string Unwrapped(std::string_view text) {
@@ -29,10 +32,19 @@ std::string Unwrapped(std::string_view text) {
   return unwrapped;
 }
 
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+void WriteNewFile(const std::string& path, std::string_view content) {
+  std::filesystem::remove(path);
+  std::ofstream(path, std::ios::binary) << content;
+}
+
 // `cmake --install` of this build into a staging directory: the prefix lies inside the
 // temporary tree too, so an install that ignored DESTDIR would show there, not in /usr.
-class InstallRuleTest : public ::testing::Test {
- protected:
+class StagedInstall {
+ public:
   [[nodiscard]] ProgramResult Install() const {
     ProgramRun run;
     run.binary = POLYSUM_CMAKE_COMMAND;
@@ -44,7 +56,6 @@ class InstallRuleTest : public ::testing::Test {
   [[nodiscard]] std::string Staged(std::string_view relative) const {
     return stage_ + prefix_ + "/" + std::string(relative);
   }
-
   [[nodiscard]] std::string Program() const { return Staged(POLYSUM_INSTALL_BINDIR "/polysum"); }
   [[nodiscard]] std::string ToolName(std::string_view name) const {
     return Staged(POLYSUM_INSTALL_BINDIR "/" + std::string(name));
@@ -55,61 +66,154 @@ class InstallRuleTest : public ::testing::Test {
     for (const std::string_view name : kToolNames) {
       EXPECT_TRUE(SameFile(ToolName(name), Program())) << name;
     }
-    EXPECT_EQ(ReadFile(Staged(POLYSUM_INSTALL_MANDIR "/man1/polysum.1")),
-              ReadFile(POLYSUM_MAN_PAGE));
+    const std::string manual = ReadFile(Staged(POLYSUM_INSTALL_MANDIR "/man1/polysum.1"));
+    EXPECT_EQ(manual, ReadFile(POLYSUM_MAN_PAGE));
+    EXPECT_TRUE(Contains(manual, "\n.TH POLYSUM 1 ")) << "no title line";
+    EXPECT_TRUE(Contains(manual, " \"polysum " POLYSUM_VERSION "\" ")) << "no version";
     EXPECT_FALSE(std::filesystem::exists(prefix_)) << "DESTDIR was ignored";
   }
 
+ private:
   TempDir tmp_;
   std::string prefix_ = tmp_.Path("prefix");
   std::string stage_ = tmp_.Path("stage");
 };
 
-TEST_F(InstallRuleTest, StagesProgramToolNamesAndManualAndCanRunAgain) {
-  const ProgramResult first = Install();
+TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
+  const StagedInstall staged;
+  const ProgramResult first = staged.Install();
   ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
-  ExpectInstalled();
+  staged.ExpectInstalled();
   std::size_t bin_entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(Staged(POLYSUM_INSTALL_BINDIR))) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(staged.Staged(POLYSUM_INSTALL_BINDIR))) {
     ++bin_entries;
     EXPECT_TRUE(entry.is_regular_file()) << entry.path();
   }
   EXPECT_EQ(bin_entries, 1 + kToolNames.size());
-
-  const ProgramResult second = Install();
-  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
-  ExpectInstalled();
   for (const std::string_view name : kToolNames) {
-    EXPECT_NE(second.out.find("Up-to-date: " + ToolName(name) + "\n"), std::string::npos) << name;
+    EXPECT_TRUE(Contains(first.out, "Installing: " + staged.ToolName(name) + " (hard link"))
+        << name;
+  }
+  EXPECT_EQ(first.err, "");
+
+  const ProgramResult second = staged.Install();
+  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  staged.ExpectInstalled();
+  for (const std::string_view name : kToolNames) {
+    EXPECT_TRUE(Contains(second.out, "Up-to-date: " + staged.ToolName(name) + "\n")) << name;
   }
   EXPECT_EQ(second.err, "");
 }
 
-TEST_F(InstallRuleTest, ReinstallOverAnOutdatedProgramRelinksTheNames) {
-  ASSERT_EQ(Install().exit_code, 0);
-  // Rewritten in place, so the nine names show the outdated program as well, as after an
-  // earlier release was installed.
-  std::ofstream(Program(), std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho outdated\n";
-  ASSERT_EQ(ReadFile(ToolName("md5sum")), "#!/bin/sh\necho outdated\n");
+// An earlier installation changed so that some names are polysum without being hard links
+// to the program about to be installed. Such names are ours: they are linked again,
+// quietly, and never called up to date.
+struct RelinkCase {
+  const char* name;
+  void (*arrange)(const StagedInstall& staged);
+  std::vector<std::string_view> relinked;  // Names that cannot already be up to date.
+  friend void PrintTo(const RelinkCase& c, std::ostream* out) { *out << c.name; }
+};
 
-  const ProgramResult again = Install();
+const RelinkCase kRelinkCases[] = {
+    {"NamesLinkedToAnOutdatedProgram",
+     [](const StagedInstall& staged) {
+       // Rewritten in place, so that the names show the outdated program too, as after an
+       // earlier release was installed.
+       std::ofstream(staged.Program(), std::ios::binary | std::ios::trunc) << kOutdatedProgram;
+       ASSERT_EQ(ReadFile(staged.ToolName("md5sum")), kOutdatedProgram);
+     },
+     {}},
+    {"NamesCopiedFromAnOutdatedProgram",
+     [](const StagedInstall& staged) {
+       WriteNewFile(staged.Program(), kOutdatedProgram);
+       for (const std::string_view name : kToolNames) {
+         WriteNewFile(staged.ToolName(name), kOutdatedProgram);
+       }
+     },
+     {kToolNames.begin(), kToolNames.end()}},
+    {"ProgramRemoved",
+     [](const StagedInstall& staged) { std::filesystem::remove(staged.Program()); },
+     {kToolNames.begin(), kToolNames.end()}},
+    {"NameIsACopyOfTheProgram",
+     [](const StagedInstall& staged) {
+       std::filesystem::remove(staged.ToolName("sha256sum"));
+       std::filesystem::copy_file(staged.Program(), staged.ToolName("sha256sum"));
+     },
+     {"sha256sum"}},
+};
+
+class InstallRuleRelinks : public ::testing::TestWithParam<RelinkCase> {};
+
+TEST_P(InstallRuleRelinks, NamesThatArePolysumInAnotherForm) {
+  const StagedInstall staged;
+  ASSERT_EQ(staged.Install().exit_code, 0);
+  GetParam().arrange(staged);
+  ASSERT_FALSE(HasFatalFailure());
+
+  const ProgramResult again = staged.Install();
   ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
-  ExpectInstalled();
+  staged.ExpectInstalled();
+  EXPECT_EQ(again.err, "");
+  for (const std::string_view name : GetParam().relinked) {
+    EXPECT_TRUE(Contains(again.out, "Installing: " + staged.ToolName(name) + " (hard link"))
+        << name << "\n"
+        << again.out;
+    EXPECT_FALSE(Contains(again.out, "Up-to-date: " + staged.ToolName(name))) << name;
+  }
 }
 
-TEST_F(InstallRuleTest, ForeignEntryIsLeftAsItIsWithAWarning) {
-  std::filesystem::create_directories(Staged(POLYSUM_INSTALL_BINDIR));
-  std::ofstream(ToolName("sha1sum")) << "someone else's tool\n";
+INSTANTIATE_TEST_SUITE_P(Table, InstallRuleRelinks, ::testing::ValuesIn(kRelinkCases), CaseName());
 
-  const ProgramResult result = Install();
-  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
-  EXPECT_EQ(ReadFile(ToolName("sha1sum")), "someone else's tool\n");
-  EXPECT_NE(Unwrapped(result.err).find(ToolName("sha1sum") + " exists and is not this polysum"),
-            std::string::npos)
-      << result.err;
-  EXPECT_TRUE(SameFile(ToolName("md5sum"), Program()));
-  EXPECT_TRUE(SameFile(ToolName("sha3sum512"), Program()));
+// Entries put there by someone else stay as they are, with a warning that names them.
+struct ForeignCase {
+  const char* name;
+  void (*arrange)(const std::string& path);
+  bool (*unchanged)(const std::string& path);
+  std::string_view warning;
+  friend void PrintTo(const ForeignCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const ForeignCase kForeignCases[] = {
+    {"OtherFile", [](const std::string& path) { WriteNewFile(path, "another tool\n"); },
+     [](const std::string& path) { return ReadFile(path) == "another tool\n"; },
+     " exists and is not this polysum"},
+    {"SymbolicLinkToTheProgram",
+     [](const std::string& path) { std::filesystem::create_symlink("polysum", path); },
+     [](const std::string& path) {
+       return std::filesystem::is_symlink(path) && std::filesystem::read_symlink(path) == "polysum";
+     },
+     " is a symbolic link, not a hard link to this polysum"},
+    {"Directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+     [](const std::string& path) { return std::filesystem::is_directory(path); },
+     " exists and is not this polysum"},
+};
+
+class InstallRuleLeavesAlone : public ::testing::TestWithParam<ForeignCase> {};
+
+TEST_P(InstallRuleLeavesAlone, EntriesThatAreNotPolysum) {
+  const StagedInstall staged;
+  const std::string path = staged.ToolName("sha1sum");
+  std::filesystem::create_directories(staged.Staged(POLYSUM_INSTALL_BINDIR));
+  GetParam().arrange(path);
+
+  // Once with no program there yet, once over this very program.
+  for (int round = 0; round < 2; ++round) {
+    const ProgramResult result = staged.Install();
+    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    EXPECT_TRUE(GetParam().unchanged(path)) << round;
+    EXPECT_TRUE(Contains(Unwrapped(result.err), path + std::string(GetParam().warning)))
+        << round << "\n"
+        << result.err;
+    EXPECT_FALSE(Contains(result.out, path)) << round;
+    EXPECT_TRUE(SameFile(staged.ToolName("md5sum"), staged.Program())) << round;
+    EXPECT_TRUE(SameFile(staged.ToolName("sha3sum512"), staged.Program())) << round;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallRuleLeavesAlone, ::testing::ValuesIn(kForeignCases),
+                         CaseName());
 
 }  // namespace
 }  // namespace polysum::testing
