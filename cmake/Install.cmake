@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 # The manual page carries the project's version.
 set(POLYSUM_MAN_PAGE "${POLYSUM_GENERATED_DIR}/docs/polysum.1")
-configure_file(docs/polysum.1 "${POLYSUM_MAN_PAGE}" @ONLY)
+configure_file(docs/polysum.1.in "${POLYSUM_MAN_PAGE}" @ONLY)
 
 install(CODE "
   set(POLYSUM_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
