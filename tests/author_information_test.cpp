@@ -8,7 +8,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 // The contact values come from the build, as they do for the program.
@@ -59,4 +59,4 @@ TEST(AuthorInformation, BannerWinsOverInstallerAndOperands) {
 }
 
 }  // namespace
-}  // namespace polysum::testing
+}  // namespace polysum::test

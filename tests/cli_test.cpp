@@ -15,11 +15,11 @@
 namespace polysum {
 namespace {
 
-using testing::kKnownAnswers;
-using testing::ProgramResult;
-using testing::ProgramRun;
-using testing::RunProgram;
-using testing::TempDir;
+using test::kKnownAnswers;
+using test::ProgramResult;
+using test::ProgramRun;
+using test::RunProgram;
+using test::TempDir;
 
 const std::string kAbcSha256 = kKnownAnswers[2].digests[1];
 const std::string kAbcMd5 = kKnownAnswers[0].digests[1];
@@ -35,7 +35,7 @@ class CommandLineTest : public ::testing::Test {
   std::string Link(const std::string& invoked_as) {
     std::string link = dir_.Path(invoked_as);
     if (access(link.c_str(), F_OK) != 0) {
-      EXPECT_EQ(symlink(testing::PolysumBinary().c_str(), link.c_str()), 0) << link;
+      EXPECT_EQ(symlink(test::PolysumBinary().c_str(), link.c_str()), 0) << link;
     }
     return link;
   }
@@ -45,7 +45,7 @@ class CommandLineTest : public ::testing::Test {
     run.argv = {Link(invoked_as)};
     run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
     run.input = std::move(input);
-    run.cwd = dir_.path();
+    run.cwd = dir_.root();
     return RunProgram(run);
   }
 
@@ -91,12 +91,12 @@ TEST_P(DispatchTest, PicksTheToolAndDigestsStandardInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kDispatchCases),
-                         testing::CaseName());
+                         test::CaseName());
 
 TEST_F(CommandLineTest, EveryToolDigestsStandardInput) {
   for (const auto& answers : kKnownAnswers) {
     for (const std::size_t message : {0U, 1U, 3U}) {
-      const ProgramResult result = Run(answers.tool_name, {}, testing::TestMessages()[message]);
+      const ProgramResult result = Run(answers.tool_name, {}, test::TestMessages()[message]);
       EXPECT_EQ(result.out, std::string(answers.digests[message]) + "\n")
           << answers.tool_name << ", message " << message;
     }
@@ -180,7 +180,7 @@ TEST_F(CommandLineTest, UsageNamesArgumentZeroUnchanged) {
   ProgramRun run;
   run.argv = {"./polysum", "-x"};
   Link("polysum");
-  run.cwd = dir_.path();
+  run.cwd = dir_.root();
   EXPECT_EQ(RunProgram(run).err, "flag provided but not defined: -x\n" + Usage("./polysum"));
 }
 
@@ -188,7 +188,7 @@ TEST_F(CommandLineTest, BareArgumentZeroIsFoundAlongPath) {
   Link("sha1sum");
   ProgramRun run;
   run.argv = {"sha1sum"};
-  run.env = std::vector<std::string>{"PATH=/nonexistent:" + dir_.path()};
+  run.env = std::vector<std::string>{"PATH=/nonexistent:" + dir_.root()};
   run.input = "abc";
   EXPECT_EQ(RunProgram(run).out, std::string(kKnownAnswers[1].digests[1]) + "\n");
   // Not found along PATH: no invoked name, so the first operand decides.
@@ -198,7 +198,7 @@ TEST_F(CommandLineTest, BareArgumentZeroIsFoundAlongPath) {
 }
 
 TEST_F(CommandLineTest, EmptyArgumentVectorDoesNothing) {
-  if (testing::RunsUnderEmulator()) GTEST_SKIP() << "the emulator cannot start a program so";
+  if (test::RunsUnderEmulator()) GTEST_SKIP() << "the emulator cannot start a program so";
   ProgramRun run;
   run.input = "abc";
   const ProgramResult result = RunProgram(run);

@@ -15,13 +15,13 @@
 namespace polysum {
 namespace {
 
-using testing::kKnownAnswers;
-using testing::ProgramResult;
-using testing::ProgramRun;
-using testing::RunProgram;
-using testing::TempDir;
+using test::kKnownAnswers;
+using test::ProgramResult;
+using test::ProgramRun;
+using test::RunProgram;
+using test::TempDir;
 
-const std::string kMillionA = testing::TestMessages()[4];
+const std::string kMillionA = test::TestMessages()[4];
 const std::string kMillionASha256 = kKnownAnswers[2].digests[4];
 const std::string kAbcSha256 = kKnownAnswers[2].digests[1];
 const std::string kWriteError = "polysum: write error: No space left on device\n";
@@ -30,9 +30,9 @@ class FaultTest : public ::testing::Test {
  protected:
   [[nodiscard]] ProgramRun Run(std::vector<std::string> arguments) const {
     ProgramRun run;
-    run.argv = {testing::PolysumBinary()};
+    run.argv = {test::PolysumBinary()};
     run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
-    run.cwd = dir_.path();
+    run.cwd = dir_.root();
     return run;
   }
   // The environment for a run with the fault-injecting shim preloaded.
@@ -76,7 +76,7 @@ TEST_F(FaultTest, LostOutputIsReportedOnceAndEndsTheRunWithStatusOne) {
 
 TEST_F(FaultTest, AFailedReadOfStandardInputPrintsNoDigest) {
   ProgramRun run = Run({"sha256sum"});
-  run.stdin_path = dir_.path();  // Reading a directory fails with EISDIR.
+  run.stdin_path = dir_.root();  // Reading a directory fails with EISDIR.
   const ProgramResult result = RunProgram(run);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "polysum: standard input: Is a directory\n");
@@ -85,7 +85,7 @@ TEST_F(FaultTest, AFailedReadOfStandardInputPrintsNoDigest) {
 
 TEST_F(FaultTest, MessagesNameTheProgramAsInvoked) {
   const std::string link = dir_.Path("sha256sum");
-  ASSERT_EQ(symlink(testing::PolysumBinary().c_str(), link.c_str()), 0);
+  ASSERT_EQ(symlink(test::PolysumBinary().c_str(), link.c_str()), 0);
   ProgramRun run;
   run.argv = {link, "/proc/self/mem"};
   const ProgramResult result = RunProgram(run);

@@ -22,24 +22,24 @@
 namespace polysum {
 namespace {
 
-using testing::ProgramResult;
-using testing::ProgramRun;
-using testing::TempDir;
+using test::ProgramResult;
+using test::ProgramRun;
+using test::TempDir;
 
-const std::string kEmptySha256 = testing::kKnownAnswers[2].digests[0];
-const std::string kAbcSha256 = testing::kKnownAnswers[2].digests[1];
-const std::string kEmptyMd5 = testing::kKnownAnswers[0].digests[0];
-const std::string kAbcMd5 = testing::kKnownAnswers[0].digests[1];
+const std::string kEmptySha256 = test::kKnownAnswers[2].digests[0];
+const std::string kAbcSha256 = test::kKnownAnswers[2].digests[1];
+const std::string kEmptyMd5 = test::kKnownAnswers[0].digests[0];
+const std::string kAbcMd5 = test::kKnownAnswers[0].digests[1];
 
 // Runs the program under its own name with the tool as first operand, in `directory`.
 ProgramResult RunTool(const TempDir& directory, const std::string& tool,
                       const std::vector<std::string>& operands, std::string input = {}) {
   ProgramRun run;
-  run.argv = {testing::PolysumBinary(), tool};
+  run.argv = {test::PolysumBinary(), tool};
   run.argv.insert(run.argv.end(), operands.begin(), operands.end());
-  run.cwd = directory.path();
+  run.cwd = directory.root();
   run.input = std::move(input);
-  return testing::RunProgram(run);
+  return test::RunProgram(run);
 }
 
 void ExpectOutput(const ProgramResult& result, const std::string& expected) {
@@ -64,7 +64,7 @@ TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
   dir.Write("two-reads", pattern);  // ends exactly on a read boundary
   // Every tool on the published "abc" and one-million-"a" messages, and the empty file.
   std::vector<DigestCase> cases;
-  for (const auto& answers : testing::kKnownAnswers) {
+  for (const auto& answers : test::kKnownAnswers) {
     cases.push_back({answers.tool_name, "empty", answers.digests[0]});
     cases.push_back({answers.tool_name, "abc", answers.digests[1]});
     cases.push_back({answers.tool_name, "million", answers.digests[4]});
@@ -87,12 +87,12 @@ TEST(FileHash, LinesFollowTheSortedListWithoutRepeats) {
   dir.Write("b.txt", "");
   // Invoked under the tool's own name, the first operand is a pattern too.
   const std::string tool = dir.Path("sha256sum");
-  std::filesystem::create_symlink(testing::PolysumBinary(), tool);
+  std::filesystem::create_symlink(test::PolysumBinary(), tool);
   ProgramRun run;
   run.argv = {tool, "b.txt", "*.txt", "./a.txt", "b.txt"};
-  run.cwd = dir.path();
-  ExpectOutput(testing::RunProgram(run), std::string(kAbcSha256) + "  ./a.txt\n" + kAbcSha256 +
-                                             "  a.txt\n" + kEmptySha256 + "  b.txt\n");
+  run.cwd = dir.root();
+  ExpectOutput(test::RunProgram(run), std::string(kAbcSha256) + "  ./a.txt\n" + kAbcSha256 +
+                                          "  a.txt\n" + kEmptySha256 + "  b.txt\n");
 }
 
 TEST(FileHash, PathsArePrintedAsTheBytesTheyAre) {
@@ -154,7 +154,7 @@ TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
   dir.Write("open", "abc");
   ASSERT_EQ(chmod(dir.Path("locked").c_str(), 0), 0);
   ProgramRun run;
-  run.argv = {testing::PolysumBinary(), "md5sum", "locked", "open"};
+  run.argv = {test::PolysumBinary(), "md5sum", "locked", "open"};
   if (geteuid() == 0) {
     // Root reads any file; without capabilities it meets the permission bits like anyone.
     run.wrapper = {"/usr/bin/setpriv", "--bounding-set=-all", "--inh-caps=-all"};
@@ -162,8 +162,8 @@ TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
       GTEST_SKIP() << "no setpriv to drop root's rights";
     }
   }
-  run.cwd = dir.path();
-  const ProgramResult result = testing::RunProgram(run);
+  run.cwd = dir.root();
+  const ProgramResult result = test::RunProgram(run);
   if (result.exit_code != 0 && result.out.empty()) GTEST_SKIP() << "setpriv: " << result.err;
   ExpectOutput(result, std::string(kAbcMd5) + "  open\n");
 }
@@ -182,11 +182,11 @@ TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
   const TempDir dir;
   dir.Write("a", "abc");
   ProgramRun run;
-  run.argv = {testing::PolysumBinary(), "md5sum", "a"};
-  run.cwd = dir.path();
+  run.argv = {test::PolysumBinary(), "md5sum", "a"};
+  run.cwd = dir.root();
   run.ignore_broken_pipe = true;
   run.stdout_to_closed_pipe = true;
-  EXPECT_EQ(testing::RunProgram(run).signal, SIGPIPE);
+  EXPECT_EQ(test::RunProgram(run).signal, SIGPIPE);
 }
 
 TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
@@ -205,7 +205,7 @@ TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
   EXPECT_EQ(digest.FinishHex(), kAbcSha256);
 
   const TempDir dir;
-  const UniqueFd directory(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd directory(open(dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   Digest untouched("sha256sum");
   const StreamOutcome failed = DigestStream(directory.Get(), buffer, untouched);
   EXPECT_EQ(failed.bytes_digested, 0U);

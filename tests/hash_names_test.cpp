@@ -10,9 +10,9 @@
 namespace polysum {
 namespace {
 
-using testing::kKnownAnswers;
-using testing::KnownAnswers;
-using testing::TestMessages;
+using test::kKnownAnswers;
+using test::KnownAnswers;
+using test::TestMessages;
 
 TEST(StrHash, MatchesPublishedVectorsForEveryTool) {
   ASSERT_EQ(std::size(kKnownAnswers), HashNames.size());
@@ -56,7 +56,7 @@ TEST(HashNames, DigestSizesMatchTheHexLength) {
 }
 
 TEST(InArray, FindsEachToolAtItsIndex) {
-  const auto& expected_order = testing::kToolNames;
+  const auto& expected_order = test::kToolNames;
   ASSERT_EQ(std::size(expected_order), HashNames.size());
   for (std::size_t i = 0; i < HashNames.size(); ++i) {
     EXPECT_EQ(HashNames[i].tool_name, expected_order[i]);

@@ -12,7 +12,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 // `text` with every run of white space made one space, as before CMake wrapped it.
@@ -112,4 +112,4 @@ TEST_F(InstallRuleTest, ForeignEntryIsLeftAsItIsWithAWarning) {
 }
 
 }  // namespace
-}  // namespace polysum::testing
+}  // namespace polysum::test

@@ -13,7 +13,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 std::string ReportLine(std::string_view link_path, std::string_view program, bool linked) {
@@ -81,7 +81,7 @@ class InstallShortcutTest : public ::testing::Test {
     ProgramRun run;
     run.binary = program_;
     run.argv = std::move(argv);
-    run.cwd = tmp_.path();
+    run.cwd = tmp_.root();
     return run;
   }
 
@@ -121,19 +121,19 @@ class InstallShortcutLinks : public InstallShortcutTest,
 TEST_P(InstallShortcutLinks, LinksEveryToolNameAndReportsEach) {
   const LinkCase& c = GetParam();
   std::filesystem::create_directory_symlink("bin", tmp_.Path("alias"));
-  std::filesystem::create_directory_symlink(tmp_.path(), tmp_.Path("here"));
-  std::vector<std::string> argv{Expand(c.argument_zero, tmp_.path()), "-install",
-                                Expand(c.directory, tmp_.path())};
+  std::filesystem::create_directory_symlink(tmp_.root(), tmp_.Path("here"));
+  std::vector<std::string> argv{Expand(c.argument_zero, tmp_.root()), "-install",
+                                Expand(c.directory, tmp_.root())};
   argv.insert(argv.end(), c.operands.begin(), c.operands.end());
   ProgramRun run = Run(argv);
   run.env = {"PATH=/usr/bin:/bin"};
   if (!c.pwd.empty()) {
-    run.env->push_back("PWD=" + Expand(c.pwd, tmp_.path()));
+    run.env->push_back("PWD=" + Expand(c.pwd, tmp_.root()));
   }
 
   const ProgramResult result = RunProgram(run);
-  const std::string directory = Expand(c.expected_directory, tmp_.path());
-  EXPECT_EQ(result.out, Report(directory, Expand(c.expected_program, tmp_.path()), true));
+  const std::string directory = Expand(c.expected_directory, tmp_.root());
+  EXPECT_EQ(result.out, Report(directory, Expand(c.expected_program, tmp_.root()), true));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exit_code, 0);
   ExpectAllLinked(directory);
@@ -210,7 +210,7 @@ TEST_F(InstallShortcutTest, UnusableDirectoryOrProgramPathPrintsNothing) {
 
 TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
   std::filesystem::permissions(
-      tmp_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+      tmp_.root(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                        std::filesystem::perms::others_exec);
   // The system refuses hard links to another user's file, so the unprivileged user owns
@@ -241,7 +241,7 @@ TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
 // directory and the link paths sit directly under it.
 TEST_F(InstallShortcutTest, RootDirectoryGivesLinkPathsDirectlyUnderIt) {
   std::filesystem::permissions(
-      tmp_.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      tmp_.root(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
       std::filesystem::perm_options::add);
   struct stat root {};
   ASSERT_EQ(stat("/", &root), 0);
@@ -304,4 +304,4 @@ TEST_F(InstallShortcutTest, EachCreatedNameSelectsItsAlgorithm) {
 }
 
 }  // namespace
-}  // namespace polysum::testing
+}  // namespace polysum::test

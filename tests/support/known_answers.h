@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 // Test messages and digests published with FIPS 180-4, FIPS 202 and RFC 1321.
 /// The published test messages: empty, "abc", the 448- and 896-bit messages and one
@@ -100,4 +100,4 @@ inline constexpr KnownAnswers kKnownAnswers[] = {
       "89b266a8aa18ace8282a0e0db596c90b0a7b87"}},
 };
 
-}  // namespace polysum::testing
+}  // namespace polysum::test

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 /// The nine tool names in the order the installer creates them, written out here
 /// rather than read from the program's table so that a change of order shows.
@@ -17,4 +17,4 @@ inline constexpr std::array<std::string_view, 9> kToolNames{
 /// followed, so a symbolic link is never the same file as what it leads to.
 bool SameFile(const std::string& a, const std::string& b);
 
-}  // namespace polysum::testing
+}  // namespace polysum::test

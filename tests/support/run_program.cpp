@@ -12,7 +12,7 @@
 
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 // Empty unless the build under test is for another machine.
@@ -143,4 +143,4 @@ ProgramResult RunPolysum(std::vector<std::string> argv, std::string input) {
   return RunProgram(run);
 }
 
-}  // namespace polysum::testing
+}  // namespace polysum::test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 /// The polysum executable under test.
 const std::string& PolysumBinary();
@@ -53,4 +53,4 @@ ProgramResult RunProgram(const ProgramRun& run);
 /// A program run invoked as `argv` with the given input, everything else default.
 ProgramResult RunPolysum(std::vector<std::string> argv, std::string input = {});
 
-}  // namespace polysum::testing
+}  // namespace polysum::test
