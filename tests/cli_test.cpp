@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/hash_names.h"
 #include "tests/support/case_name.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
@@ -15,15 +16,15 @@
 namespace polysum {
 namespace {
 
-using test::kKnownAnswers;
+using test::KnownDigest;
 using test::ProgramResult;
 using test::ProgramRun;
 using test::RunProgram;
 using test::TempDir;
 
-const std::string kAbcSha256 = kKnownAnswers[2].digests[1];
-const std::string kAbcMd5 = kKnownAnswers[0].digests[1];
-const std::string kEmptyMd5 = kKnownAnswers[0].digests[0];
+const std::string kAbcSha256 = KnownDigest("sha256sum", test::kAbc);
+const std::string kAbcMd5 = KnownDigest("md5sum", test::kAbc);
+const std::string kEmptyMd5 = KnownDigest("md5sum", test::kEmpty);
 
 std::string Usage(const std::string& argument_zero) {
   return "Usage of " + argument_zero + ":\n  -author\n    \t\n  -install string\n    \t\n";
@@ -61,10 +62,7 @@ struct DispatchCase {
 
 const DispatchCase kDispatchCases[] = {
     {"tool name selects the algorithm", "sha256sum", {}, kAbcSha256 + "\n"},
-    {"last extension is dropped",
-     "sha512sum.bin",
-     {},
-     std::string(kKnownAnswers[4].digests[1]) + "\n"},
+    {"last extension is dropped", "sha512sum.bin", {}, KnownDigest("sha512sum", test::kAbc) + "\n"},
     {"only the last extension is dropped", "sha1sum.x.y", {}, ""},
     {"a leading dot leaves no name", ".md5sum", {}, ""},
     {"names are exact", "SHA256SUM", {}, ""},
@@ -72,7 +70,7 @@ const DispatchCase kDispatchCases[] = {
     {"first operand names an SHA-3 tool",
      "polysum",
      {"sha3sum256"},
-     std::string(kKnownAnswers[6].digests[1]) + "\n"},
+     KnownDigest("sha3sum256", test::kAbc) + "\n"},
     {"no tool and no operands", "polysum", {}, ""},
     {"first operand is no tool", "polysum", {"sha256"}, ""},
     {"empty install goes on to the digests", "polysum", {"-install=", "md5sum"}, kAbcMd5 + "\n"},
@@ -94,11 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kDispatchCases
                          test::CaseName());
 
 TEST_F(CommandLineTest, EveryToolDigestsStandardInput) {
-  for (const auto& answers : kKnownAnswers) {
-    for (const std::size_t message : {0U, 1U, 3U}) {
-      const ProgramResult result = Run(answers.tool_name, {}, test::TestMessages()[message]);
-      EXPECT_EQ(result.out, std::string(answers.digests[message]) + "\n")
-          << answers.tool_name << ", message " << message;
+  for (const HashAlgorithm& tool : HashNames) {
+    for (const test::Message message : {test::kEmpty, test::kAbc, test::k896Bits}) {
+      const std::string name(tool.tool_name);
+      const ProgramResult result = Run(name, {}, test::TestMessage(message));
+      EXPECT_EQ(result.out, KnownDigest(tool.algorithm, message) + "\n")
+          << name << ", message " << message;
     }
   }
 }
@@ -108,7 +107,7 @@ TEST_F(CommandLineTest, StandardInputIsTrimmedAtBothEnds) {
   const std::string a_space_b = "c8687a08aa5d6ed2044328fa6a697ab8e96dc34291e8c2034ae8c38e6fcc6d65";
   const std::string abc_lone_a0 =
       "307664ec84ca46daf0bf11c6be7fd4571b32c00a747b96a9817ff0f7ad1639d5";
-  const std::string empty = kKnownAnswers[2].digests[0];
+  const std::string empty = KnownDigest("sha256sum", test::kEmpty);
   const std::pair<std::string, std::string> cases[] = {
       {"abc", kAbcSha256},
       {"abc\n", kAbcSha256},
@@ -190,7 +189,7 @@ TEST_F(CommandLineTest, BareArgumentZeroIsFoundAlongPath) {
   run.argv = {"sha1sum"};
   run.env = std::vector<std::string>{"PATH=/nonexistent:" + dir_.root()};
   run.input = "abc";
-  EXPECT_EQ(RunProgram(run).out, std::string(kKnownAnswers[1].digests[1]) + "\n");
+  EXPECT_EQ(RunProgram(run).out, KnownDigest("sha1sum", test::kAbc) + "\n");
   // Not found along PATH: no invoked name, so the first operand decides.
   run.env = std::vector<std::string>{"PATH=/nonexistent"};
   run.argv = {"sha1sum", "md5sum"};

@@ -15,15 +15,14 @@
 namespace polysum {
 namespace {
 
-using test::kKnownAnswers;
 using test::ProgramResult;
 using test::ProgramRun;
 using test::RunProgram;
 using test::TempDir;
 
-const std::string kMillionA = test::TestMessages()[4];
-const std::string kMillionASha256 = kKnownAnswers[2].digests[4];
-const std::string kAbcSha256 = kKnownAnswers[2].digests[1];
+const std::string kMillionA = test::TestMessage(test::kMillionA);
+const std::string kMillionASha256 = test::KnownDigest("sha256sum", test::kMillionA);
+const std::string kAbcSha256 = test::KnownDigest("sha256sum", test::kAbc);
 const std::string kWriteError = "polysum: write error: No space left on device\n";
 
 class FaultTest : public ::testing::Test {

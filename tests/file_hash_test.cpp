@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/io.h"
+#include "digest/hash_names.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -26,10 +27,9 @@ using test::ProgramResult;
 using test::ProgramRun;
 using test::TempDir;
 
-const std::string kEmptySha256 = test::kKnownAnswers[2].digests[0];
-const std::string kAbcSha256 = test::kKnownAnswers[2].digests[1];
-const std::string kEmptyMd5 = test::kKnownAnswers[0].digests[0];
-const std::string kAbcMd5 = test::kKnownAnswers[0].digests[1];
+const std::string kEmptySha256 = test::KnownDigest("sha256sum", test::kEmpty);
+const std::string kAbcSha256 = test::KnownDigest("sha256sum", test::kAbc);
+const std::string kAbcMd5 = test::KnownDigest("md5sum", test::kAbc);
 
 // Runs the program under its own name with the tool as first operand, in `directory`.
 ProgramResult RunTool(const TempDir& directory, const std::string& tool,
@@ -64,10 +64,11 @@ TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
   dir.Write("two-reads", pattern);  // ends exactly on a read boundary
   // Every tool on the published "abc" and one-million-"a" messages, and the empty file.
   std::vector<DigestCase> cases;
-  for (const auto& answers : test::kKnownAnswers) {
-    cases.push_back({answers.tool_name, "empty", answers.digests[0]});
-    cases.push_back({answers.tool_name, "abc", answers.digests[1]});
-    cases.push_back({answers.tool_name, "million", answers.digests[4]});
+  for (const HashAlgorithm& tool : HashNames) {
+    const std::string name(tool.tool_name);
+    cases.push_back({name, "empty", test::KnownDigest(tool.algorithm, test::kEmpty)});
+    cases.push_back({name, "abc", test::KnownDigest(tool.algorithm, test::kAbc)});
+    cases.push_back({name, "million", test::KnownDigest(tool.algorithm, test::kMillionA)});
   }
   // Digests of the two-read file by Python's hashlib.
   cases.push_back({"sha1sum", "two-reads", "68f3b81a11de1e1629e81555b4e70aed955d1140"});

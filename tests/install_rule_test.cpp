@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "digest/hash_names.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -52,8 +53,8 @@ class InstallRuleTest : public ::testing::Test {
 
   void ExpectInstalled() const {
     EXPECT_EQ(ReadFile(Program()), ReadFile(POLYSUM_BUILT_PROGRAM));
-    for (const std::string_view name : kToolNames) {
-      EXPECT_TRUE(SameFile(ToolName(name), Program())) << name;
+    for (const HashAlgorithm& tool : HashNames) {
+      EXPECT_TRUE(SameFile(ToolName(tool.tool_name), Program())) << tool.tool_name;
     }
     EXPECT_EQ(ReadFile(Staged(POLYSUM_INSTALL_MANDIR "/man1/polysum.1")),
               ReadFile(POLYSUM_MAN_PAGE));
@@ -74,13 +75,14 @@ TEST_F(InstallRuleTest, StagesProgramToolNamesAndManualAndCanRunAgain) {
     ++bin_entries;
     EXPECT_TRUE(entry.is_regular_file()) << entry.path();
   }
-  EXPECT_EQ(bin_entries, 1 + kToolNames.size());
+  EXPECT_EQ(bin_entries, 1 + HashNames.size());
 
   const ProgramResult second = Install();
   ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
   ExpectInstalled();
-  for (const std::string_view name : kToolNames) {
-    EXPECT_NE(second.out.find("Up-to-date: " + ToolName(name) + "\n"), std::string::npos) << name;
+  for (const HashAlgorithm& tool : HashNames) {
+    EXPECT_NE(second.out.find("Up-to-date: " + ToolName(tool.tool_name) + "\n"), std::string::npos)
+        << tool.tool_name;
   }
   EXPECT_EQ(second.err, "");
 }

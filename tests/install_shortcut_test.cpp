@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "digest/hash_names.h"
+#include "tests/support/known_answers.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -25,8 +27,8 @@ std::string ReportLine(std::string_view link_path, std::string_view program, boo
 template <typename Linked>
 std::string Report(const std::string& directory, const std::string& program, Linked linked) {
   std::string report;
-  for (const std::string_view name : kToolNames) {
-    report += ReportLine(directory + std::string(name), program, linked(name));
+  for (const HashAlgorithm& tool : HashNames) {
+    report += ReportLine(directory + std::string(tool.tool_name), program, linked(tool.tool_name));
   }
   return report;
 }
@@ -92,8 +94,8 @@ class InstallShortcutTest : public ::testing::Test {
   [[nodiscard]] std::string Bin() const { return tmp_.Path("bin/"); }
 
   void ExpectAllLinked(const std::string& directory) const {
-    for (const std::string_view name : kToolNames) {
-      EXPECT_TRUE(SameFile(directory + std::string(name), program_)) << name;
+    for (const HashAlgorithm& tool : HashNames) {
+      EXPECT_TRUE(SameFile(directory + std::string(tool.tool_name), program_)) << tool.tool_name;
     }
   }
 
@@ -254,16 +256,17 @@ TEST_F(InstallShortcutTest, RootDirectoryGivesLinkPathsDirectlyUnderIt) {
   if (!run) {
     GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
   }
-  std::array<bool, kToolNames.size()> existed{};
-  for (std::size_t i = 0; i < kToolNames.size(); ++i) {
-    existed.at(i) = EntryExists("/" + std::string(kToolNames.at(i)));
+  std::array<bool, HashNames.size()> existed{};
+  for (std::size_t i = 0; i < HashNames.size(); ++i) {
+    existed.at(i) = EntryExists("/" + std::string(HashNames.at(i).tool_name));
   }
 
   const ProgramResult result = RunProgram(*run);
   EXPECT_EQ(result.out, Report("/", program_, false));
   EXPECT_EQ(result.exit_code, 0);
-  for (std::size_t i = 0; i < kToolNames.size(); ++i) {
-    EXPECT_EQ(EntryExists("/" + std::string(kToolNames.at(i))), existed.at(i)) << kToolNames.at(i);
+  for (std::size_t i = 0; i < HashNames.size(); ++i) {
+    EXPECT_EQ(EntryExists("/" + std::string(HashNames.at(i).tool_name)), existed.at(i))
+        << HashNames.at(i).tool_name;
   }
 }
 
@@ -275,31 +278,13 @@ TEST_F(InstallShortcutTest, InstallValueMayLookLikeAnOption) {
 }
 
 TEST_F(InstallShortcutTest, EachCreatedNameSelectsItsAlgorithm) {
-  // Digests of "abc": the example values of RFC 1321, FIPS 180 and FIPS 202.
-  const std::array<std::string_view, 9> digests{
-      "900150983cd24fb0d6963f7d28e17f72",
-      "a9993e364706816aba3e25717850c26c9cd0d89d",
-      "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
-      "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c8"
-      "25"
-      "a7",
-      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fe"
-      "eb"
-      "bd454d4423643ce80e2a9ac94fa54ca49f",
-      "e642824c3f8cf24ad09234ee7d3c766fc9a3a5168d0c94ad73b46fdf",
-      "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532",
-      "ec01498288516fc926459f58e2c6ad8df9b473cb0fc08c2596da7cf0e49be4b298d88cea927ac7f539f1edf22837"
-      "6d25",
-      "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57647e3"
-      "934057340b4cf408d5a56592f8274eec53f0",
-  };
   ASSERT_EQ(Install("bin").out, Report(Bin(), program_, true));
-  for (std::size_t i = 0; i < kToolNames.size(); ++i) {
-    const std::string link = Bin() + std::string(kToolNames[i]);
+  for (const HashAlgorithm& tool : HashNames) {
+    const std::string link = Bin() + std::string(tool.tool_name);
     ProgramRun run = Run({link});
     run.binary = link;
     run.input = "abc";
-    EXPECT_EQ(RunProgram(run).out, std::string(digests[i]) + "\n") << kToolNames[i];
+    EXPECT_EQ(RunProgram(run).out, KnownDigest(tool.algorithm, kAbc) + "\n") << tool.tool_name;
   }
 }
 
