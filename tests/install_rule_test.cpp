@@ -34,12 +34,10 @@ std::string Unwrapped(std::string_view text) {
 // temporary tree too, so an install that ignored DESTDIR would show there, not in /usr.
 class InstallRuleTest : public ::testing::Test {
  protected:
-  [[nodiscard]] ProgramResult Install() const {
-    ProgramRun run;
-    run.binary = POLYSUM_CMAKE_COMMAND;
-    run.argv = {"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_};
-    run.env = {"PATH=/usr/bin:/bin", "DESTDIR=" + stage_};
-    return RunProgram(run);
+  [[nodiscard]] RunResult Install() const {
+    return RunCase({.argv = {"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_},
+                    .env = {"PATH=/usr/bin:/bin", "DESTDIR=" + stage_},
+                    .binary = POLYSUM_CMAKE_COMMAND});
   }
 
   [[nodiscard]] std::string Staged(std::string_view relative) const {
@@ -67,8 +65,8 @@ class InstallRuleTest : public ::testing::Test {
 };
 
 TEST_F(InstallRuleTest, StagesProgramToolNamesAndManualAndCanRunAgain) {
-  const ProgramResult first = Install();
-  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  const RunResult first = Install();
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
   ExpectInstalled();
   std::size_t bin_entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(Staged(POLYSUM_INSTALL_BINDIR))) {
@@ -77,8 +75,8 @@ TEST_F(InstallRuleTest, StagesProgramToolNamesAndManualAndCanRunAgain) {
   }
   EXPECT_EQ(bin_entries, 1 + HashNames.size());
 
-  const ProgramResult second = Install();
-  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  const RunResult second = Install();
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
   ExpectInstalled();
   for (const HashAlgorithm& tool : HashNames) {
     EXPECT_NE(second.out.find("Up-to-date: " + ToolName(tool.tool_name) + "\n"), std::string::npos)
@@ -88,14 +86,14 @@ TEST_F(InstallRuleTest, StagesProgramToolNamesAndManualAndCanRunAgain) {
 }
 
 TEST_F(InstallRuleTest, ReinstallOverAnOutdatedProgramRelinksTheNames) {
-  ASSERT_EQ(Install().exit_code, 0);
+  ASSERT_EQ(Install().status, 0);
   // Rewritten in place, so the nine names show the outdated program as well, as after an
   // earlier release was installed.
   std::ofstream(Program(), std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho outdated\n";
   ASSERT_EQ(ReadFile(ToolName("md5sum")), "#!/bin/sh\necho outdated\n");
 
-  const ProgramResult again = Install();
-  ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+  const RunResult again = Install();
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
   ExpectInstalled();
 }
 
@@ -103,8 +101,8 @@ TEST_F(InstallRuleTest, ForeignEntryIsLeftAsItIsWithAWarning) {
   std::filesystem::create_directories(Staged(POLYSUM_INSTALL_BINDIR));
   std::ofstream(ToolName("sha1sum")) << "someone else's tool\n";
 
-  const ProgramResult result = Install();
-  ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+  const RunResult result = Install();
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
   EXPECT_EQ(ReadFile(ToolName("sha1sum")), "someone else's tool\n");
   EXPECT_NE(Unwrapped(result.err).find(ToolName("sha1sum") + " exists and is not this polysum"),
             std::string::npos)

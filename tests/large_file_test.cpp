@@ -22,14 +22,11 @@ TEST(LargeFile, ASparseFileOverFourGibibytesIsDigestedWhole) {
     // Holes read as zero bytes and take no disk space.
     ASSERT_EQ(ftruncate(file.Get(), (std::int64_t{1} << 32) + 1), 0);
   }
-  test::ProgramRun run;
-  run.argv = {test::PolysumBinary(), "md5sum", "sparse"};
-  run.cwd = dir.root();
-  const test::ProgramResult result = test::RunProgram(run);
   // MD5 of 2^32 + 1 zero bytes, by Python's hashlib and by `openssl dgst -md5`.
-  EXPECT_EQ(result.out, "f18c798ff5d450dfe4d3acdc12b621ff  sparse\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_code, 0);
+  test::ExpectCase({.name = "sparse",
+                    .argv = {test::PolysumBinary(), "md5sum", "sparse"},
+                    .out = "f18c798ff5d450dfe4d3acdc12b621ff  sparse\n"},
+                   dir.root());
 }
 
 }  // namespace
