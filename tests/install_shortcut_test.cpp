@@ -148,6 +148,17 @@ TEST_F(InstallShortcutTest, ExistingEntriesAreNeverReplacedAndTheRestStillLinked
   EXPECT_TRUE(SameFile(Bin() + "md5sum", program_));
 }
 
+// Linking is the installer's job and its report comes second: a report that cannot be
+// written is reported once, and every name is still linked.
+TEST_F(InstallShortcutTest, LostReportStillLinksEveryName) {
+  Expect({.name = "report to a full disk",
+          .argv = {program_, "-install", "bin"},
+          .stdout_to = Stdout::kFull,
+          .err = "polysum: write error: No space left on device\n",
+          .status = 1});
+  ExpectAllLinked();
+}
+
 TEST_F(InstallShortcutTest, UnusableDirectoryOrProgramPathPrintsNothing) {
   tmp_.Write("notes.txt", "not a program");
   std::filesystem::create_directory_symlink("missing", tmp_.Path("dangling"));
