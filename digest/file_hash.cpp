@@ -11,6 +11,8 @@
 #include "base/io.h"
 #include "base/messages.h"
 
+static_assert(sizeof(off_t) == 8, "files over 2 GiB need 64-bit offsets (_FILE_OFFSET_BITS=64)");
+
 namespace polysum {
 
 StreamOutcome DigestStream(int fd, std::span<char> buffer, Digest& digest) {

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string_view expected = polysum::TrimWhiteSpace(stream);
 
-  polysum::testing::CollectingSink sink;
+  polysum::test::CollectingSink sink;
   polysum::StreamTrimmer trimmer(sink);
   std::size_t step = 0;
   while (!stream.empty()) {

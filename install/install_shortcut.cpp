@@ -54,14 +54,17 @@ Outcome InstallShortcut(std::string_view directory) {
   if (target->back() != '/') {
     target->push_back('/');
   }
+  // Linking is the job and the report comes second: once a report line is lost (and
+  // reported), the rest of the report is dropped, but every name is still linked.
+  Outcome outcome = Outcome::kSuccess;
   for (const HashAlgorithm& tool : HashNames) {
     const std::string link_path = *target + std::string(tool.tool_name);
     const bool linked = CreateHardLink(*executable, link_path);
-    if (WriteOutput(ReportLine(link_path, *executable, linked)) != Outcome::kSuccess) {
-      return Outcome::kOutputFailed;
+    if (outcome == Outcome::kSuccess) {
+      outcome = WriteOutput(ReportLine(link_path, *executable, linked));
     }
   }
-  return Outcome::kSuccess;
+  return outcome;
 }
 
 }  // namespace polysum

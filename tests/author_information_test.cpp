@@ -9,7 +9,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 // The contact values come from the header the program's banner is built with.
@@ -33,13 +33,13 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(AuthorInformation, BannerIsFiveExactLines) {
-  const ProgramResult result = RunPolysum({PolysumBinary(), "-author"});
+  const RunResult result = RunCase({.argv = {PolysumBinary(), "-author"}});
   EXPECT_EQ(result.out, ExpectedBanner());
   const std::vector<std::string> lines = Lines(result.out);
   ASSERT_EQ(lines.size(), 5U);
   EXPECT_EQ(lines[1], lines[4]);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.status, 0);
 }
 
 TEST(AuthorInformation, BannerWinsOverInstallerAndOperands) {
@@ -52,12 +52,12 @@ TEST(AuthorInformation, BannerWinsOverInstallerAndOperands) {
   };
   for (std::vector<std::string> arguments : argument_lists) {
     arguments.insert(arguments.begin(), PolysumBinary());
-    const ProgramResult result = RunPolysum(arguments, "abc");
+    const RunResult result = RunCase({.argv = arguments, .input = "abc"});
     EXPECT_EQ(result.out, ExpectedBanner()) << arguments[1];
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(std::filesystem::is_empty(bin));
   }
 }
 
 }  // namespace
-}  // namespace polysum::testing
+}  // namespace polysum::test

@@ -7,98 +7,112 @@
 #include <string>
 #include <vector>
 
+#include "digest/hash_names.h"
 #include "tests/support/case_name.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/usage.h"
 
 namespace polysum {
 namespace {
 
-using testing::kKnownAnswers;
-using testing::ProgramResult;
-using testing::ProgramRun;
-using testing::RunProgram;
-using testing::TempDir;
+using test::Case;
+using test::ExpectedUsage;
+using test::KnownDigest;
+using test::RunResult;
+using test::TempDir;
 
-const std::string kAbcSha256 = kKnownAnswers[2].digests[1];
-const std::string kAbcMd5 = kKnownAnswers[0].digests[1];
-const std::string kEmptyMd5 = kKnownAnswers[0].digests[0];
+const std::string kAbcSha256 = KnownDigest("sha256sum", test::kAbc);
+const std::string kAbcMd5 = KnownDigest("md5sum", test::kAbc);
 
-std::string Usage(const std::string& argument_zero) {
-  return "Usage of " + argument_zero + ":\n  -author\n    \t\n  -install string\n    \t\n";
-}
-
-// Runs the program through a symbolic link named `invoked_as` in a scratch directory.
+// Runs cases in a scratch directory. An argument zero of "{root}/NAME" is made a symbolic
+// link to the program first, so that the program finds itself under that name.
 class CommandLineTest : public ::testing::Test {
  protected:
-  std::string Link(const std::string& invoked_as) {
-    std::string link = dir_.Path(invoked_as);
+  void Link(const std::string& name) const {
+    const std::string link = dir_.Path(name);
     if (access(link.c_str(), F_OK) != 0) {
-      EXPECT_EQ(symlink(testing::PolysumBinary().c_str(), link.c_str()), 0) << link;
+      EXPECT_EQ(symlink(test::PolysumBinary().c_str(), link.c_str()), 0) << link;
     }
-    return link;
   }
-  ProgramResult Run(const std::string& invoked_as, std::vector<std::string> arguments,
-                    std::string input = {}) {
-    ProgramRun run;
-    run.argv = {Link(invoked_as)};
-    run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
-    run.input = std::move(input);
-    run.cwd = dir_.path();
-    return RunProgram(run);
+  void LinkArgumentZero(const Case& c) const {
+    constexpr std::string_view kInRoot = "{root}/";
+    if (!c.argv.empty() && c.argv.front().starts_with(kInRoot)) {
+      Link(c.argv.front().substr(kInRoot.size()));
+    }
+  }
+  void Expect(const Case& c) const {
+    LinkArgumentZero(c);
+    test::ExpectCase(c, dir_.root());
+  }
+  [[nodiscard]] RunResult Run(const Case& c) const {
+    LinkArgumentZero(c);
+    return test::RunCase(c, dir_.root());
   }
 
   TempDir dir_;
 };
 
-struct DispatchCase {
-  const char* name;
-  const char* invoked_as;
-  std::vector<std::string> arguments;
-  std::string expected_out;
+const Case kDispatchCases[] = {
+    {.name = "tool name selects the algorithm",
+     .argv = {"{root}/sha256sum"},
+     .input = "abc\n",
+     .out = kAbcSha256 + "\n"},
+    {.name = "last extension is dropped",
+     .argv = {"{root}/sha512sum.bin"},
+     .input = "abc\n",
+     .out = KnownDigest("sha512sum", test::kAbc) + "\n"},
+    {.name = "only the last extension is dropped",
+     .argv = {"{root}/sha1sum.x.y"},
+     .input = "abc\n"},
+    {.name = "a leading dot leaves no name", .argv = {"{root}/.md5sum"}, .input = "abc\n"},
+    {.name = "names are exact", .argv = {"{root}/SHA256SUM"}, .input = "abc\n"},
+    {.name = "first operand names the tool",
+     .argv = {"{root}/polysum", "sha256sum"},
+     .input = "abc\n",
+     .out = kAbcSha256 + "\n"},
+    {.name = "first operand names an SHA-3 tool",
+     .argv = {"{root}/polysum", "sha3sum256"},
+     .input = "abc\n",
+     .out = KnownDigest("sha3sum256", test::kAbc) + "\n"},
+    {.name = "no tool and no operands", .argv = {"{root}/polysum"}, .input = "abc\n"},
+    {.name = "first operand is no tool", .argv = {"{root}/polysum", "sha256"}, .input = "abc\n"},
+    {.name = "empty install goes on to the digests",
+     .argv = {"{root}/polysum", "-install=", "md5sum"},
+     .input = "abc\n",
+     .out = kAbcMd5 + "\n"},
+    {.name = "false author goes on to the digests",
+     .argv = {"{root}/polysum", "-author=false", "md5sum"},
+     .input = "abc\n",
+     .out = kAbcMd5 + "\n"},
+    {.name = "double dash before the tool",
+     .argv = {"{root}/polysum", "--", "md5sum"},
+     .input = "abc\n",
+     .out = kAbcMd5 + "\n"},
+    {.name = "md5 line is 32 hex digits and a line feed",
+     .argv = {"{root}/md5sum"},
+     .input = "abc\n",
+     .out = kAbcMd5 + "\n"},
 };
 
-const DispatchCase kDispatchCases[] = {
-    {"tool name selects the algorithm", "sha256sum", {}, kAbcSha256 + "\n"},
-    {"last extension is dropped",
-     "sha512sum.bin",
-     {},
-     std::string(kKnownAnswers[4].digests[1]) + "\n"},
-    {"only the last extension is dropped", "sha1sum.x.y", {}, ""},
-    {"a leading dot leaves no name", ".md5sum", {}, ""},
-    {"names are exact", "SHA256SUM", {}, ""},
-    {"first operand names the tool", "polysum", {"sha256sum"}, kAbcSha256 + "\n"},
-    {"first operand names an SHA-3 tool",
-     "polysum",
-     {"sha3sum256"},
-     std::string(kKnownAnswers[6].digests[1]) + "\n"},
-    {"no tool and no operands", "polysum", {}, ""},
-    {"first operand is no tool", "polysum", {"sha256"}, ""},
-    {"empty install goes on to the digests", "polysum", {"-install=", "md5sum"}, kAbcMd5 + "\n"},
-    {"false author goes on to the digests", "polysum", {"-author=false", "md5sum"}, kAbcMd5 + "\n"},
-    {"double dash before the tool", "polysum", {"--", "md5sum"}, kAbcMd5 + "\n"},
-};
-
-class DispatchTest : public CommandLineTest, public ::testing::WithParamInterface<DispatchCase> {};
+class DispatchTest : public CommandLineTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(DispatchTest, PicksTheToolAndDigestsStandardInput) {
-  const DispatchCase& c = GetParam();
-  const ProgramResult result = Run(c.invoked_as, c.arguments, "abc\n");
-  EXPECT_EQ(result.out, c.expected_out);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_code, 0);
+  Expect(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kDispatchCases),
-                         testing::CaseName());
+                         test::CaseName());
 
 TEST_F(CommandLineTest, EveryToolDigestsStandardInput) {
-  for (const auto& answers : kKnownAnswers) {
-    for (const std::size_t message : {0U, 1U, 3U}) {
-      const ProgramResult result = Run(answers.tool_name, {}, testing::TestMessages()[message]);
-      EXPECT_EQ(result.out, std::string(answers.digests[message]) + "\n")
-          << answers.tool_name << ", message " << message;
+  for (const HashAlgorithm& tool : HashNames) {
+    for (const test::Message message : {test::kEmpty, test::kAbc, test::k896Bits}) {
+      const std::string name(tool.tool_name);
+      Expect({.name = name + ", message " + std::to_string(message),
+              .argv = {"{root}/" + name},
+              .input = test::TestMessage(message),
+              .out = KnownDigest(tool.algorithm, message) + "\n"});
     }
   }
 }
@@ -108,7 +122,7 @@ TEST_F(CommandLineTest, StandardInputIsTrimmedAtBothEnds) {
   const std::string a_space_b = "c8687a08aa5d6ed2044328fa6a697ab8e96dc34291e8c2034ae8c38e6fcc6d65";
   const std::string abc_lone_a0 =
       "307664ec84ca46daf0bf11c6be7fd4571b32c00a747b96a9817ff0f7ad1639d5";
-  const std::string empty = kKnownAnswers[2].digests[0];
+  const std::string empty = KnownDigest("sha256sum", test::kEmpty);
   const std::pair<std::string, std::string> cases[] = {
       {"abc", kAbcSha256},
       {"abc\n", kAbcSha256},
@@ -124,38 +138,41 @@ TEST_F(CommandLineTest, StandardInputIsTrimmedAtBothEnds) {
        kAbcSha256},
   };
   for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(Run("sha256sum", {}, input).out, expected + "\n") << ::testing::PrintToString(input);
+    Expect({.name = ::testing::PrintToString(input),
+            .argv = {"{root}/sha256sum"},
+            .input = input,
+            .out = expected + "\n"});
   }
   // Gigabyte-scale inputs are the benchmarks' business; a run of white space longer than
   // any buffer, between and after content, shows the held-back white space is handled.
   const std::string long_run(300'000, ' ');
-  EXPECT_EQ(Run("sha256sum", {}, "a" + long_run + "b" + long_run).out,
-            Run("sha256sum", {}, "a" + long_run + "b").out);
-  EXPECT_NE(Run("sha256sum", {}, "a" + long_run + "b").out, Run("sha256sum", {}, "ab").out);
-}
-
-TEST_F(CommandLineTest, MdFiveLineIsThirtyTwoHexDigitsAndALineFeed) {
-  EXPECT_EQ(Run("md5sum", {}, "abc\n").out, kAbcMd5 + "\n");
-  EXPECT_EQ(Run("md5sum", {}, "").out, kEmptyMd5 + "\n");
+  const auto digest = [&](std::string input) {
+    return Run({.argv = {"{root}/sha256sum"}, .input = std::move(input)}).out;
+  };
+  EXPECT_EQ(digest("a" + long_run + "b" + long_run), digest("a" + long_run + "b"));
+  EXPECT_NE(digest("a" + long_run + "b"), digest("ab"));
 }
 
 TEST_F(CommandLineTest, OperandsAfterTheToolAreFilePatterns) {
   dir_.Write("sha1sum", "abc");
   dir_.Write("-author", "abc");
-  // Under a tool's own name the first operand is a pattern even when it names a tool.
-  EXPECT_EQ(Run("md5sum", {"sha1sum"}).out, kAbcMd5 + "  sha1sum\n");
-  // Options end at the tool name, so "-author" after it is a file.
-  const ProgramResult result = Run("polysum", {"sha256sum", "-author"}, "ignored");
-  EXPECT_EQ(result.out, kAbcSha256 + "  -author\n");
-  EXPECT_EQ(result.exit_code, 0);
+  const Case cases[] = {
+      {.name = "under a tool's own name the first operand is a pattern even when it names a tool",
+       .argv = {"{root}/md5sum", "sha1sum"},
+       .out = kAbcMd5 + "  sha1sum\n"},
+      {.name = "options end at the tool name, so -author after it is a file",
+       .argv = {"{root}/polysum", "sha256sum", "-author"},
+       .input = "ignored",
+       .out = kAbcSha256 + "  -author\n"},
+  };
+  for (const Case& c : cases) Expect(c);
 }
 
 TEST_F(CommandLineTest, HelpPrintsUsageAndSucceeds) {
   for (const char* help : {"-help", "--h", "-h=1", "-h"}) {
-    const ProgramResult result = Run("sha256sum", {help, "-x"});
-    EXPECT_EQ(result.out, "") << help;
-    EXPECT_EQ(result.err, Usage(dir_.Path("sha256sum"))) << help;
-    EXPECT_EQ(result.exit_code, 0) << help;
+    Expect({.name = help,
+            .argv = {"{root}/sha256sum", help, "-x"},
+            .err = ExpectedUsage("{root}/sha256sum")});
   }
 }
 
@@ -169,53 +186,53 @@ TEST_F(CommandLineTest, OptionErrorsPrintTheMessageAndUsageAndExitTwo) {
       {{"---x", "sha256sum"}, "bad flag syntax: ---x"},
   };
   for (const auto& [arguments, message] : cases) {
-    const ProgramResult result = Run("polysum", arguments, "abc");
-    EXPECT_EQ(result.out, "") << message;
-    EXPECT_EQ(result.err, message + "\n" + Usage(dir_.Path("polysum")));
-    EXPECT_EQ(result.exit_code, 2) << message;
+    Case c{.name = message,
+           .argv = {"{root}/polysum"},
+           .input = "abc",
+           .err = message + "\n" + ExpectedUsage("{root}/polysum"),
+           .status = 2};
+    c.argv.insert(c.argv.end(), arguments.begin(), arguments.end());
+    Expect(c);
   }
-}
-
-TEST_F(CommandLineTest, UsageNamesArgumentZeroUnchanged) {
-  ProgramRun run;
-  run.argv = {"./polysum", "-x"};
-  Link("polysum");
-  run.cwd = dir_.path();
-  EXPECT_EQ(RunProgram(run).err, "flag provided but not defined: -x\n" + Usage("./polysum"));
 }
 
 TEST_F(CommandLineTest, BareArgumentZeroIsFoundAlongPath) {
   Link("sha1sum");
-  ProgramRun run;
-  run.argv = {"sha1sum"};
-  run.env = std::vector<std::string>{"PATH=/nonexistent:" + dir_.path()};
-  run.input = "abc";
-  EXPECT_EQ(RunProgram(run).out, std::string(kKnownAnswers[1].digests[1]) + "\n");
-  // Not found along PATH: no invoked name, so the first operand decides.
-  run.env = std::vector<std::string>{"PATH=/nonexistent"};
-  run.argv = {"sha1sum", "md5sum"};
-  EXPECT_EQ(RunProgram(run).out, kAbcMd5 + "\n");
+  const Case cases[] = {
+      {.name = "found along PATH",
+       .argv = {"sha1sum"},
+       .env = {"PATH=/nonexistent:{root}"},
+       .input = "abc",
+       .out = KnownDigest("sha1sum", test::kAbc) + "\n"},
+      {.name = "not found along PATH: no invoked name, so the first operand decides",
+       .argv = {"sha1sum", "md5sum"},
+       .env = {"PATH=/nonexistent"},
+       .input = "abc",
+       .out = kAbcMd5 + "\n"},
+  };
+  for (const Case& c : cases) Expect(c);
 }
 
 TEST_F(CommandLineTest, EmptyArgumentVectorDoesNothing) {
-  if (testing::RunsUnderEmulator()) GTEST_SKIP() << "the emulator cannot start a program so";
-  ProgramRun run;
-  run.input = "abc";
-  const ProgramResult result = RunProgram(run);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_code, 0);
+  if (test::RunsUnderEmulator()) GTEST_SKIP() << "the emulator cannot start a program so";
+  Expect({.name = "empty argument vector", .argv = {}, .input = "abc"});
+}
+
+TEST_F(CommandLineTest, UsageNamesArgumentZeroUnchanged) {
+  Link("polysum");
+  Expect({.name = "relative argument zero",
+          .argv = {"./polysum", "-x"},
+          .err = "flag provided but not defined: -x\n" + ExpectedUsage("./polysum"),
+          .status = 2});
 }
 
 TEST_F(CommandLineTest, ClosedPipeEndsTheRunEvenWithTheSignalIgnored) {
-  ProgramRun run;
-  run.argv = {Link("sha256sum")};
-  run.input = "abc";
-  run.stdout_to_closed_pipe = true;
-  run.ignore_broken_pipe = true;
-  const ProgramResult result = RunProgram(run);
-  EXPECT_EQ(result.signal, SIGPIPE);
-  EXPECT_EQ(result.err, "");
+  Expect({.name = "closed pipe",
+          .argv = {"{root}/sha256sum"},
+          .input = "abc",
+          .stdout_to = test::Stdout::kClosedPipe,
+          .ignore_broken_pipe = true,
+          .status = 128 + SIGPIPE});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/io.h"
+#include "digest/hash_names.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -22,63 +23,44 @@
 namespace polysum {
 namespace {
 
-using testing::ProgramResult;
-using testing::ProgramRun;
-using testing::TempDir;
+using test::Case;
+using test::ExpectCase;
+using test::TempDir;
 
-const std::string kEmptySha256 = testing::kKnownAnswers[2].digests[0];
-const std::string kAbcSha256 = testing::kKnownAnswers[2].digests[1];
-const std::string kEmptyMd5 = testing::kKnownAnswers[0].digests[0];
-const std::string kAbcMd5 = testing::kKnownAnswers[0].digests[1];
+const std::string kEmptySha256 = test::KnownDigest("sha256sum", test::kEmpty);
+const std::string kAbcSha256 = test::KnownDigest("sha256sum", test::kAbc);
+const std::string kAbcMd5 = test::KnownDigest("md5sum", test::kAbc);
 
-// Runs the program under its own name with the tool as first operand, in `directory`.
-ProgramResult RunTool(const TempDir& directory, const std::string& tool,
-                      const std::vector<std::string>& operands, std::string input = {}) {
-  ProgramRun run;
-  run.argv = {testing::PolysumBinary(), tool};
-  run.argv.insert(run.argv.end(), operands.begin(), operands.end());
-  run.cwd = directory.path();
-  run.input = std::move(input);
-  return testing::RunProgram(run);
-}
-
-void ExpectOutput(const ProgramResult& result, const std::string& expected) {
-  EXPECT_EQ(result.out, expected);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_code, 0);
-}
-
-struct DigestCase {
-  std::string tool;
-  std::string file;
-  std::string digest;
-};
+const std::string kPolysum = test::PolysumBinary();
 
 TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
   const TempDir dir;
   dir.Write("abc", "abc");
   dir.Write("empty", "");
-  dir.Write("million", std::string(1000000, 'a'));  // 122 full reads and a short one
+  dir.Write("million", test::TestMessage(test::kMillionA));  // 122 full reads and a short one
   std::string pattern;
   for (int i = 0; i < 2 * 8192; ++i) pattern.push_back(static_cast<char>(i % 251));
   dir.Write("two-reads", pattern);  // ends exactly on a read boundary
+  std::vector<Case> cases;
+  const auto add = [&](const std::string& tool, const std::string& file,
+                       const std::string& digest) {
+    cases.push_back({.name = tool + " " + file,
+                     .argv = {kPolysum, tool, file},
+                     .out = digest + "  " + file + "\n"});
+  };
   // Every tool on the published "abc" and one-million-"a" messages, and the empty file.
-  std::vector<DigestCase> cases;
-  for (const auto& answers : testing::kKnownAnswers) {
-    cases.push_back({answers.tool_name, "empty", answers.digests[0]});
-    cases.push_back({answers.tool_name, "abc", answers.digests[1]});
-    cases.push_back({answers.tool_name, "million", answers.digests[4]});
+  for (const HashAlgorithm& tool : HashNames) {
+    const std::string name(tool.tool_name);
+    add(name, "empty", test::KnownDigest(tool.algorithm, test::kEmpty));
+    add(name, "abc", test::KnownDigest(tool.algorithm, test::kAbc));
+    add(name, "million", test::KnownDigest(tool.algorithm, test::kMillionA));
   }
   // Digests of the two-read file by Python's hashlib.
-  cases.push_back({"sha1sum", "two-reads", "68f3b81a11de1e1629e81555b4e70aed955d1140"});
-  cases.push_back(
-      {"sha512sum", "two-reads",
-       "7b44b9db91a7c2fc297ed21471c4aa8524f16a56e7bdc0edaed54016c685976016b1d9820d398fa9"
-       "93296665ca192eef09b636c7616da3192708a1b40f2e1272"});
-  for (const DigestCase& c : cases) {
-    SCOPED_TRACE(c.tool + " " + c.file);
-    ExpectOutput(RunTool(dir, c.tool, {c.file}), c.digest + "  " + c.file + "\n");
-  }
+  add("sha1sum", "two-reads", "68f3b81a11de1e1629e81555b4e70aed955d1140");
+  add("sha512sum", "two-reads",
+      "7b44b9db91a7c2fc297ed21471c4aa8524f16a56e7bdc0edaed54016c685976016b1d9820d398fa9"
+      "93296665ca192eef09b636c7616da3192708a1b40f2e1272");
+  for (const Case& c : cases) ExpectCase(c, dir.root());
 }
 
 TEST(FileHash, LinesFollowTheSortedListWithoutRepeats) {
@@ -86,24 +68,22 @@ TEST(FileHash, LinesFollowTheSortedListWithoutRepeats) {
   dir.Write("a.txt", "abc");
   dir.Write("b.txt", "");
   // Invoked under the tool's own name, the first operand is a pattern too.
-  const std::string tool = dir.Path("sha256sum");
-  std::filesystem::create_symlink(testing::PolysumBinary(), tool);
-  ProgramRun run;
-  run.argv = {tool, "b.txt", "*.txt", "./a.txt", "b.txt"};
-  run.cwd = dir.path();
-  ExpectOutput(testing::RunProgram(run), std::string(kAbcSha256) + "  ./a.txt\n" + kAbcSha256 +
-                                             "  a.txt\n" + kEmptySha256 + "  b.txt\n");
+  std::filesystem::create_symlink(kPolysum, dir.Path("sha256sum"));
+  ExpectCase(
+      {.name = "sorted once",
+       .argv = {"{root}/sha256sum", "b.txt", "*.txt", "./a.txt", "b.txt"},
+       .out = kAbcSha256 + "  ./a.txt\n" + kAbcSha256 + "  a.txt\n" + kEmptySha256 + "  b.txt\n"},
+      dir.root());
 }
 
 TEST(FileHash, PathsArePrintedAsTheBytesTheyAre) {
   const TempDir dir;
-  const std::vector<std::string> names = {"-", "-n", "a b", "new\nline", "\xff\xfe"};
-  std::string expected;
-  for (const std::string& name : names) {
-    dir.Write(name, "abc");
-    expected += std::string(kAbcMd5) + "  " + name + "\n";
-  }
-  ExpectOutput(RunTool(dir, "md5sum", {"\xff\xfe", "new\nline", "a b", "-n", "-"}), expected);
+  for (const char* name : {"-", "-n", "a b", "new\nline", "\xff\xfe"}) dir.Write(name, "abc");
+  ExpectCase({.name = "odd names",
+              .argv = {kPolysum, "md5sum", "\xff\xfe", "new\nline", "a b", "-n", "-"},
+              .out = kAbcMd5 + "  -\n" + kAbcMd5 + "  -n\n" + kAbcMd5 + "  a b\n" + kAbcMd5 +
+                     "  new\nline\n" + kAbcMd5 + "  \xff\xfe\n"},
+             dir.root());
 }
 
 TEST(FileHash, PathsThatCannotBeDigestedAreSkippedSilently) {
@@ -111,19 +91,22 @@ TEST(FileHash, PathsThatCannotBeDigestedAreSkippedSilently) {
   dir.Write("a", "abc");
   dir.MakeDir("sub");
   std::filesystem::create_symlink("missing", dir.Path("dangling"));
-  ExpectOutput(RunTool(dir, "md5sum", {"sub", "s*", "dangling", "missing", "[", "z*", "a"}),
-               std::string(kAbcMd5) + "  a\n");
+  ExpectCase({.name = "skipped",
+              .argv = {kPolysum, "md5sum", "sub", "s*", "dangling", "missing", "[", "z*", "a"},
+              .out = kAbcMd5 + "  a\n"},
+             dir.root());
 }
 
 TEST(FileHash, AnExpansionToNothingPrintsNothingAndLeavesStandardInputAlone) {
   const TempDir dir;
-  ExpectOutput(RunTool(dir, "sha256sum", {"nothing*", "[x"}, "abc"), "");
+  ExpectCase({.name = "nothing", .argv = {kPolysum, "sha256sum", "nothing*", "[x"}, .input = "abc"},
+             dir.root());
 }
 
 TEST(FileHash, DevicesAreRead) {
-  const TempDir dir;
-  ExpectOutput(RunTool(dir, "sha256sum", {"/dev/null"}),
-               std::string(kEmptySha256) + "  /dev/null\n");
+  ExpectCase({.name = "/dev/null",
+              .argv = {kPolysum, "sha256sum", "/dev/null"},
+              .out = kEmptySha256 + "  /dev/null\n"});
 }
 
 TEST(FileHash, ANamedPipeIsReadOnceAWriterComes) {
@@ -143,9 +126,11 @@ TEST(FileHash, ANamedPipeIsReadOnceAWriterComes) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
-  const ProgramResult result = RunTool(dir, "sha256sum", {"fifo"});
+  const Case c{
+      .name = "fifo", .argv = {kPolysum, "sha256sum", "fifo"}, .out = kAbcSha256 + "  fifo\n"};
+  const test::RunResult result = test::RunCase(c, dir.root());
   writer.join();
-  ExpectOutput(result, std::string(kAbcSha256) + "  fifo\n");
+  test::ExpectResult(result, c);
 }
 
 TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
@@ -153,40 +138,42 @@ TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
   dir.Write("locked", "secret");
   dir.Write("open", "abc");
   ASSERT_EQ(chmod(dir.Path("locked").c_str(), 0), 0);
-  ProgramRun run;
-  run.argv = {testing::PolysumBinary(), "md5sum", "locked", "open"};
+  Case c{.name = "locked",
+         .argv = {kPolysum, "md5sum", "locked", "open"},
+         .out = kAbcMd5 + "  open\n"};
   if (geteuid() == 0) {
     // Root reads any file; without capabilities it meets the permission bits like anyone.
-    run.wrapper = {"/usr/bin/setpriv", "--bounding-set=-all", "--inh-caps=-all"};
-    if (access(run.wrapper.front().c_str(), X_OK) != 0) {
+    c.wrapper = {"/usr/bin/setpriv", "--bounding-set=-all", "--inh-caps=-all"};
+    if (access(c.wrapper.front().c_str(), X_OK) != 0) {
       GTEST_SKIP() << "no setpriv to drop root's rights";
     }
   }
-  run.cwd = dir.path();
-  const ProgramResult result = testing::RunProgram(run);
-  if (result.exit_code != 0 && result.out.empty()) GTEST_SKIP() << "setpriv: " << result.err;
-  ExpectOutput(result, std::string(kAbcMd5) + "  open\n");
+  const test::RunResult result = test::RunCase(c, dir.root());
+  if (result.status != 0 && result.out.empty()) GTEST_SKIP() << "setpriv: " << result.err;
+  test::ExpectResult(result, c);
 }
 
 TEST(FileHash, AReadErrorIsReportedInsteadOfADigestAndTheRunGoesOn) {
   // The program's own memory from address 0: opens as a regular file, then fails to read.
   const TempDir dir;
   dir.Write("z", "abc");
-  const ProgramResult result = RunTool(dir, "md5sum", {"/proc/self/mem", "z"});
-  EXPECT_EQ(result.out, std::string(kAbcMd5) + "  z\n");
-  EXPECT_EQ(result.err, "polysum: /proc/self/mem: Input/output error\n");
-  EXPECT_EQ(result.exit_code, 1);
+  ExpectCase({.name = "memory",
+              .argv = {kPolysum, "md5sum", "/proc/self/mem", "z"},
+              .out = kAbcMd5 + "  z\n",
+              .err = "polysum: /proc/self/mem: Input/output error\n",
+              .status = 1},
+             dir.root());
 }
 
 TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
   const TempDir dir;
   dir.Write("a", "abc");
-  ProgramRun run;
-  run.argv = {testing::PolysumBinary(), "md5sum", "a"};
-  run.cwd = dir.path();
-  run.ignore_broken_pipe = true;
-  run.stdout_to_closed_pipe = true;
-  EXPECT_EQ(testing::RunProgram(run).signal, SIGPIPE);
+  ExpectCase({.name = "closed pipe",
+              .argv = {kPolysum, "md5sum", "a"},
+              .stdout_to = test::Stdout::kClosedPipe,
+              .ignore_broken_pipe = true,
+              .status = 128 + SIGPIPE},
+             dir.root());
 }
 
 TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
@@ -205,7 +192,7 @@ TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
   EXPECT_EQ(digest.FinishHex(), kAbcSha256);
 
   const TempDir dir;
-  const UniqueFd directory(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd directory(open(dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   Digest untouched("sha256sum");
   const StreamOutcome failed = DigestStream(directory.Get(), buffer, untouched);
   EXPECT_EQ(failed.bytes_digested, 0U);

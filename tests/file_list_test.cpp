@@ -14,7 +14,7 @@
 namespace polysum {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 using Paths = std::vector<std::string>;
 
 std::string Repeat(std::string_view text, std::size_t times) {
@@ -86,7 +86,7 @@ class FileListTest : public ::testing::Test {
   }
 
   void ExpectList(const Paths& operands, const Paths& expected) const {
-    const ScopedWorkingDirectory inside(tree_.path());
+    const ScopedWorkingDirectory inside(tree_.root());
     EXPECT_EQ(GetFileList(operands), expected) << ::testing::PrintToString(operands);
   }
 
@@ -112,7 +112,7 @@ TEST_F(FileListTest, ExpandedPathsAreCleaned) {
   ExpectList({"./*.txt"}, {"a.txt", "b.txt"});
   ExpectList({"sub/../*.txt"}, {"a.txt", "b.txt"});
   ExpectList({"sub//./*.c"}, {"sub/.dot.c", "sub/x.c"});
-  ExpectList({tree_.path() + "//sub/./x*"}, {tree_.path() + "/sub/x.c"});
+  ExpectList({tree_.root() + "//sub/./x*"}, {tree_.root() + "/sub/x.c"});
 }
 
 TEST_F(FileListTest, WildcardDirectoriesAreExpandedLevelByLevel) {
@@ -145,7 +145,7 @@ TEST(FileList, FindsAFileManyWildcardLevelsDown) {
   const TempDir tree;
   const std::size_t depth = 40;
   tree.Write(Repeat("d/", depth) + "f", "");
-  const ScopedWorkingDirectory inside(tree.path());
+  const ScopedWorkingDirectory inside(tree.root());
   EXPECT_EQ(GetFileList(Paths{Repeat("*/", depth) + "?"}), Paths{Repeat("d/", depth) + "f"});
 }
 

@@ -2,31 +2,69 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "tests/support/known_answers.h"
-#include "tests/support/links.h"
 
 namespace polysum {
 namespace {
 
-using testing::kKnownAnswers;
-using testing::KnownAnswers;
-using testing::TestMessages;
+using test::KnownDigest;
+using test::kPublishedVectors;
+using test::Message;
+using test::TestMessage;
+
+// The tool name that goes with a published algorithm name, worked out from that name
+// alone: "SHA-256" gives sha256sum, "MD5" md5sum, and SHA-3 puts its size last,
+// "SHA3-256" giving sha3sum256.
+std::string ToolNameFor(std::string_view published_name) {
+  std::string lower;
+  for (const char c : published_name) {
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  const std::size_t dash = lower.find('-');
+  if (dash == std::string::npos) return lower + "sum";
+  const std::string family = lower.substr(0, dash);
+  const std::string size = lower.substr(dash + 1);
+  return family == "sha3" ? family + "sum" + size : family + size + "sum";
+}
+
+TEST(HashNames, EveryToolIsNamedForItsAlgorithm) {
+  for (const HashAlgorithm& tool : HashNames) {
+    const auto* vectors =
+        std::ranges::find(kPublishedVectors, tool.algorithm, &test::PublishedVectors::algorithm);
+    ASSERT_NE(vectors, std::end(kPublishedVectors)) << tool.tool_name;
+    EXPECT_EQ(tool.tool_name, ToolNameFor(vectors->published_name));
+  }
+}
+
+// The order is part of the program: the installer makes and reports the names in it.
+TEST(HashNames, OrderRunsFromMdFiveToShaThreeFiveTwelveAsPublished) {
+  ASSERT_EQ(HashNames.size(), std::size(kPublishedVectors));
+  EXPECT_EQ(HashNames.front().tool_name, "md5sum");
+  EXPECT_EQ(HashNames.back().tool_name, "sha3sum512");
+  for (std::size_t i = 0; i < HashNames.size(); ++i) {
+    EXPECT_EQ(HashNames[i].algorithm, kPublishedVectors[i].algorithm) << HashNames[i].tool_name;
+  }
+}
 
 TEST(StrHash, MatchesPublishedVectorsForEveryTool) {
-  ASSERT_EQ(std::size(kKnownAnswers), HashNames.size());
-  for (const KnownAnswers& answers : kKnownAnswers) {
-    for (std::size_t i = 0; i < answers.digests.size(); ++i) {
-      EXPECT_EQ(StrHash(answers.tool_name, TestMessages()[i]), answers.digests[i])
-          << answers.tool_name << ", message " << i;
+  for (const HashAlgorithm& tool : HashNames) {
+    for (const Message message :
+         {test::kEmpty, test::kAbc, test::k448Bits, test::k896Bits, test::kMillionA}) {
+      EXPECT_EQ(StrHash(tool.tool_name, TestMessage(message)), KnownDigest(tool.algorithm, message))
+          << tool.tool_name << ", message " << message;
     }
   }
 }
 
 TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
-  const std::string& message = TestMessages()[3];
+  const std::string& message = TestMessage(test::k896Bits);
   for (const HashAlgorithm& algorithm : HashNames) {
     const std::string expected = StrHash(algorithm.tool_name, message);
     for (const std::size_t chunk : {1U, 3U, 64U, 71U, 200U}) {
@@ -62,11 +100,8 @@ TEST(HashNames, DigestSizesMatchTheHexLength) {
 }
 
 TEST(InArray, FindsEachToolAtItsIndex) {
-  const auto& expected_order = testing::kToolNames;
-  ASSERT_EQ(std::size(expected_order), HashNames.size());
   for (std::size_t i = 0; i < HashNames.size(); ++i) {
-    EXPECT_EQ(HashNames[i].tool_name, expected_order[i]);
-    EXPECT_EQ(InArray(HashNames, expected_order[i]), static_cast<int>(i));
+    EXPECT_EQ(InArray(HashNames, std::string(HashNames[i].tool_name)), static_cast<int>(i));
   }
 }
 

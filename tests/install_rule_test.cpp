@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "digest/hash_names.h"
 #include "tests/support/case_name.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 constexpr std::string_view kOutdatedProgram = "#!/bin/sh\necho outdated\n";
@@ -32,6 +33,12 @@ std::string Unwrapped(std::string_view text) {
   return unwrapped;
 }
 
+std::vector<std::string_view> ToolNames() {
+  std::vector<std::string_view> names;
+  for (const HashAlgorithm& tool : HashNames) names.emplace_back(tool.tool_name);
+  return names;
+}
+
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
@@ -45,12 +52,10 @@ void WriteNewFile(const std::string& path, std::string_view content) {
 // temporary tree too, so an install that ignored DESTDIR would show there, not in /usr.
 class StagedInstall {
  public:
-  [[nodiscard]] ProgramResult Install() const {
-    ProgramRun run;
-    run.binary = POLYSUM_CMAKE_COMMAND;
-    run.argv = {"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_};
-    run.env = {"PATH=/usr/bin:/bin", "DESTDIR=" + stage_};
-    return RunProgram(run);
+  [[nodiscard]] RunResult Install() const {
+    return RunCase({.argv = {"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_},
+                    .env = {"PATH=/usr/bin:/bin", "DESTDIR=" + stage_},
+                    .binary = POLYSUM_CMAKE_COMMAND});
   }
 
   [[nodiscard]] std::string Staged(std::string_view relative) const {
@@ -63,7 +68,7 @@ class StagedInstall {
 
   void ExpectInstalled() const {
     EXPECT_EQ(ReadFile(Program()), ReadFile(POLYSUM_BUILT_PROGRAM));
-    for (const std::string_view name : kToolNames) {
+    for (const std::string_view name : ToolNames()) {
       EXPECT_TRUE(SameFile(ToolName(name), Program())) << name;
     }
     const std::string manual = ReadFile(Staged(POLYSUM_INSTALL_MANDIR "/man1/polysum.1"));
@@ -81,8 +86,8 @@ class StagedInstall {
 
 TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
   const StagedInstall staged;
-  const ProgramResult first = staged.Install();
-  ASSERT_EQ(first.exit_code, 0) << first.out << first.err;
+  const RunResult first = staged.Install();
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
   staged.ExpectInstalled();
   std::size_t bin_entries = 0;
   for (const auto& entry :
@@ -90,17 +95,17 @@ TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
     ++bin_entries;
     EXPECT_TRUE(entry.is_regular_file()) << entry.path();
   }
-  EXPECT_EQ(bin_entries, 1 + kToolNames.size());
-  for (const std::string_view name : kToolNames) {
+  EXPECT_EQ(bin_entries, 1 + HashNames.size());
+  for (const std::string_view name : ToolNames()) {
     EXPECT_TRUE(Contains(first.out, "Installing: " + staged.ToolName(name) + " (hard link"))
         << name;
   }
   EXPECT_EQ(first.err, "");
 
-  const ProgramResult second = staged.Install();
-  ASSERT_EQ(second.exit_code, 0) << second.out << second.err;
+  const RunResult second = staged.Install();
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
   staged.ExpectInstalled();
-  for (const std::string_view name : kToolNames) {
+  for (const std::string_view name : ToolNames()) {
     EXPECT_TRUE(Contains(second.out, "Up-to-date: " + staged.ToolName(name) + "\n")) << name;
   }
   EXPECT_EQ(second.err, "");
@@ -128,14 +133,13 @@ const RelinkCase kRelinkCases[] = {
     {"NamesCopiedFromAnOutdatedProgram",
      [](const StagedInstall& staged) {
        WriteNewFile(staged.Program(), kOutdatedProgram);
-       for (const std::string_view name : kToolNames) {
+       for (const std::string_view name : ToolNames()) {
          WriteNewFile(staged.ToolName(name), kOutdatedProgram);
        }
      },
-     {kToolNames.begin(), kToolNames.end()}},
+     ToolNames()},
     {"ProgramRemoved",
-     [](const StagedInstall& staged) { std::filesystem::remove(staged.Program()); },
-     {kToolNames.begin(), kToolNames.end()}},
+     [](const StagedInstall& staged) { std::filesystem::remove(staged.Program()); }, ToolNames()},
     {"NameIsACopyOfTheProgram",
      [](const StagedInstall& staged) {
        std::filesystem::remove(staged.ToolName("sha256sum"));
@@ -148,12 +152,12 @@ class InstallRuleRelinks : public ::testing::TestWithParam<RelinkCase> {};
 
 TEST_P(InstallRuleRelinks, NamesThatArePolysumInAnotherForm) {
   const StagedInstall staged;
-  ASSERT_EQ(staged.Install().exit_code, 0);
+  ASSERT_EQ(staged.Install().status, 0);
   GetParam().arrange(staged);
   ASSERT_FALSE(HasFatalFailure());
 
-  const ProgramResult again = staged.Install();
-  ASSERT_EQ(again.exit_code, 0) << again.out << again.err;
+  const RunResult again = staged.Install();
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
   staged.ExpectInstalled();
   EXPECT_EQ(again.err, "");
   for (const std::string_view name : GetParam().relinked) {
@@ -200,8 +204,8 @@ TEST_P(InstallRuleLeavesAlone, EntriesThatAreNotPolysum) {
 
   // Once with no program there yet, once over this very program.
   for (int round = 0; round < 2; ++round) {
-    const ProgramResult result = staged.Install();
-    ASSERT_EQ(result.exit_code, 0) << result.out << result.err;
+    const RunResult result = staged.Install();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_TRUE(GetParam().unchanged(path)) << round;
     EXPECT_TRUE(Contains(Unwrapped(result.err), path + std::string(GetParam().warning)))
         << round << "\n"
@@ -216,4 +220,4 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallRuleLeavesAlone, ::testing::ValuesIn(kFor
                          CaseName());
 
 }  // namespace
-}  // namespace polysum::testing
+}  // namespace polysum::test

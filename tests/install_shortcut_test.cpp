@@ -9,11 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "digest/hash_names.h"
+#include "tests/support/case_name.h"
+#include "tests/support/known_answers.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 std::string ReportLine(std::string_view link_path, std::string_view program, bool linked) {
@@ -25,8 +28,8 @@ std::string ReportLine(std::string_view link_path, std::string_view program, boo
 template <typename Linked>
 std::string Report(const std::string& directory, const std::string& program, Linked linked) {
   std::string report;
-  for (const std::string_view name : kToolNames) {
-    report += ReportLine(directory + std::string(name), program, linked(name));
+  for (const HashAlgorithm& tool : HashNames) {
+    report += ReportLine(directory + std::string(tool.tool_name), program, linked(tool.tool_name));
   }
   return report;
 }
@@ -40,35 +43,23 @@ bool EntryExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// Replaces every "@" in `text` with `root`.
-std::string Expand(std::string_view text, const std::string& root) {
-  std::string expanded;
-  for (const char c : text) {
-    if (c == '@') {
-      expanded += root;
-    } else {
-      expanded += c;
-    }
-  }
-  return expanded;
-}
-
 // Root ignores permission bits, so as root the run drops to the user and group 65534
 // (nobody); anyone else runs it as it is. Nothing when the drop cannot be arranged.
-std::optional<ProgramRun> Unprivileged(ProgramRun run) {
+std::optional<Case> Unprivileged(Case c) {
   if (geteuid() != 0) {
-    return run;
+    return c;
   }
   const std::string setpriv = "/usr/bin/setpriv";
   if (access(setpriv.c_str(), X_OK) != 0) {
     return std::nullopt;
   }
-  run.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  return run;
+  c.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  return c;
 }
 
 // A temporary tree holding a real copy of the program at prog/polysum (hard links must
-// lead to the program itself, not to a symbolic link) and an empty directory bin/.
+// lead to the program itself, not to a symbolic link) and an empty directory bin/. Cases
+// run in the tree, and the copy is what they execute.
 class InstallShortcutTest : public ::testing::Test {
  protected:
   InstallShortcutTest() {
@@ -77,23 +68,22 @@ class InstallShortcutTest : public ::testing::Test {
     std::filesystem::copy_file(PolysumBinary(), program_);
   }
 
-  [[nodiscard]] ProgramRun Run(std::vector<std::string> argv) const {
-    ProgramRun run;
-    run.binary = program_;
-    run.argv = std::move(argv);
-    run.cwd = tmp_.path();
-    return run;
+  [[nodiscard]] Case InTree(Case c) const {
+    c.binary = program_;
+    return Rooted(std::move(c), tmp_.root());
   }
+  void Expect(const Case& c) const { ExpectCase(InTree(c)); }
+  [[nodiscard]] RunResult Run(const Case& c) const { return RunCase(InTree(c)); }
 
-  [[nodiscard]] ProgramResult Install(const std::string& directory) const {
-    return RunProgram(Run({program_, "-install", directory}));
+  [[nodiscard]] RunResult Install(const std::string& directory) const {
+    return Run({.name = "install", .argv = {program_, "-install", directory}});
   }
 
   [[nodiscard]] std::string Bin() const { return tmp_.Path("bin/"); }
 
-  void ExpectAllLinked(const std::string& directory) const {
-    for (const std::string_view name : kToolNames) {
-      EXPECT_TRUE(SameFile(directory + std::string(name), program_)) << name;
+  void ExpectAllLinked() const {
+    for (const HashAlgorithm& tool : HashNames) {
+      EXPECT_TRUE(SameFile(Bin() + std::string(tool.tool_name), program_)) << tool.tool_name;
     }
   }
 
@@ -101,116 +91,93 @@ class InstallShortcutTest : public ::testing::Test {
   std::string program_ = tmp_.Path("prog/polysum");
 };
 
-struct LinkCase {
-  const char* name;
-  std::string directory;           ///< "@" stands for the temporary tree, here and below.
-  std::string expected_directory;  ///< Where the links show in the report, "/" ended.
-  std::string argument_zero = "@/prog/polysum";
-  std::string expected_program = "@/prog/polysum";
-  std::string pwd = {};  ///< PWD of the run; unset when empty.
-  std::vector<std::string> operands = {};
+// Every row links into bin/, reached directly or through the links alias -> bin and
+// here -> the tree.
+const Case kLinkCases[] = {
+    {.name = "Relative",
+     .argv = {"{root}/prog/polysum", "-install", "bin"},
+     .out = Report("{root}/bin/", "{root}/prog/polysum", true)},
+    {.name = "RelativeUntidy",
+     .argv = {"{root}/prog/polysum", "-install", "./bin/../bin//."},
+     .out = Report("{root}/bin/", "{root}/prog/polysum", true)},
+    {.name = "Absolute",
+     .argv = {"{root}/prog/polysum", "-install", "{root}/bin"},
+     .out = Report("{root}/bin/", "{root}/prog/polysum", true)},
+    {.name = "TrailingSlash",
+     .argv = {"{root}/prog/polysum", "-install", "{root}/bin/"},
+     .out = Report("{root}/bin/", "{root}/prog/polysum", true)},
+    {.name = "SymbolicLinkToDirectoryKeptInPaths",
+     .argv = {"{root}/prog/polysum", "-install", "{root}/alias"},
+     .out = Report("{root}/alias/", "{root}/prog/polysum", true)},
+    {.name = "RelativeToPwd",
+     .argv = {"{root}/prog/polysum", "-install", "bin"},
+     .env = {"PATH=/usr/bin:/bin", "PWD={root}/here"},
+     .out = Report("{root}/here/bin/", "{root}/prog/polysum", true)},
+    {.name = "ProgramPathNotTidied",
+     .argv = {"./prog/../prog/polysum", "-install", "bin"},
+     .out = Report("{root}/bin/", "{root}/./prog/../prog/polysum", true)},
+    {.name = "OperandsIgnored",
+     .argv = {"{root}/prog/polysum", "-install", "bin", "sha256sum", "prog/polysum", "-author"},
+     .out = Report("{root}/bin/", "{root}/prog/polysum", true)},
 };
 
-void PrintTo(const LinkCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
 class InstallShortcutLinks : public InstallShortcutTest,
-                             public ::testing::WithParamInterface<LinkCase> {};
+                             public ::testing::WithParamInterface<Case> {};
 
 TEST_P(InstallShortcutLinks, LinksEveryToolNameAndReportsEach) {
-  const LinkCase& c = GetParam();
   std::filesystem::create_directory_symlink("bin", tmp_.Path("alias"));
-  std::filesystem::create_directory_symlink(tmp_.path(), tmp_.Path("here"));
-  std::vector<std::string> argv{Expand(c.argument_zero, tmp_.path()), "-install",
-                                Expand(c.directory, tmp_.path())};
-  argv.insert(argv.end(), c.operands.begin(), c.operands.end());
-  ProgramRun run = Run(argv);
-  run.env = {"PATH=/usr/bin:/bin"};
-  if (!c.pwd.empty()) {
-    run.env->push_back("PWD=" + Expand(c.pwd, tmp_.path()));
-  }
-
-  const ProgramResult result = RunProgram(run);
-  const std::string directory = Expand(c.expected_directory, tmp_.path());
-  EXPECT_EQ(result.out, Report(directory, Expand(c.expected_program, tmp_.path()), true));
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_code, 0);
-  ExpectAllLinked(directory);
+  std::filesystem::create_directory_symlink(tmp_.root(), tmp_.Path("here"));
+  Expect(GetParam());
+  ExpectAllLinked();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DirectoryTexts, InstallShortcutLinks,
-    ::testing::Values(
-        LinkCase{.name = "Relative", .directory = "bin", .expected_directory = "@/bin/"},
-        LinkCase{.name = "RelativeUntidy",
-                 .directory = "./bin/../bin//.",
-                 .expected_directory = "@/bin/"},
-        LinkCase{.name = "Absolute", .directory = "@/bin", .expected_directory = "@/bin/"},
-        LinkCase{.name = "TrailingSlash", .directory = "@/bin/", .expected_directory = "@/bin/"},
-        LinkCase{.name = "SymbolicLinkToDirectoryKeptInPaths",
-                 .directory = "@/alias",
-                 .expected_directory = "@/alias/"},
-        LinkCase{.name = "RelativeToPwd",
-                 .directory = "bin",
-                 .expected_directory = "@/here/bin/",
-                 .pwd = "@/here"},
-        LinkCase{.name = "ProgramPathNotTidied",
-                 .directory = "bin",
-                 .expected_directory = "@/bin/",
-                 .argument_zero = "./prog/../prog/polysum",
-                 .expected_program = "@/./prog/../prog/polysum"},
-        LinkCase{.name = "OperandsIgnored",
-                 .directory = "bin",
-                 .expected_directory = "@/bin/",
-                 .operands = {"sha256sum", "prog/polysum", "-author"}}),
-    [](const ::testing::TestParamInfo<LinkCase>& param_info) {
-      return std::string(param_info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(DirectoryTexts, InstallShortcutLinks, ::testing::ValuesIn(kLinkCases),
+                         CaseName());
 
 TEST_F(InstallShortcutTest, ExistingEntriesAreNeverReplacedAndTheRestStillLinked) {
   const std::string kept = tmp_.Write("bin/sha256sum", "not the program");
-  const ProgramResult first = Install("bin");
+  const RunResult first = Install("bin");
   EXPECT_EQ(first.out,
             Report(Bin(), program_, [](std::string_view name) { return name != "sha256sum"; }));
   EXPECT_EQ(ReadFile(kept), "not the program");
 
-  const ProgramResult second = Install("bin");
-  EXPECT_EQ(second.out, Report(Bin(), program_, false));
-  EXPECT_EQ(second.err, "");
-  EXPECT_EQ(second.exit_code, 0);
+  Expect({.name = "second run",
+          .argv = {program_, "-install", "bin"},
+          .out = Report(Bin(), program_, false)});
   EXPECT_EQ(ReadFile(kept), "not the program");
   EXPECT_TRUE(SameFile(Bin() + "md5sum", program_));
 }
 
+// Linking is the installer's job and its report comes second: a report that cannot be
+// written is reported once, and every name is still linked.
+TEST_F(InstallShortcutTest, LostReportStillLinksEveryName) {
+  Expect({.name = "report to a full disk",
+          .argv = {program_, "-install", "bin"},
+          .stdout_to = Stdout::kFull,
+          .err = "polysum: write error: No space left on device\n",
+          .status = 1});
+  ExpectAllLinked();
+}
+
 TEST_F(InstallShortcutTest, UnusableDirectoryOrProgramPathPrintsNothing) {
-  struct Case {
-    const char* what;
-    std::string argument_zero;
-    std::string directory;
-  };
   tmp_.Write("notes.txt", "not a program");
   std::filesystem::create_directory_symlink("missing", tmp_.Path("dangling"));
-  const std::vector<Case> cases{
-      {"directory names a file", program_, "prog/polysum"},
-      {"directory does not exist", program_, "missing"},
-      {"directory is a dangling link", program_, tmp_.Path("dangling")},
-      {"program not on PATH", "polysum-not-on-any-path", "bin"},
-      {"program path names no executable", tmp_.Path("notes.txt"), "bin"},
+  const Case cases[] = {
+      {.name = "directory names a file", .argv = {program_, "-install", "prog/polysum"}},
+      {.name = "directory does not exist", .argv = {program_, "-install", "missing"}},
+      {.name = "directory is a dangling link", .argv = {program_, "-install", "{root}/dangling"}},
+      {.name = "program not on PATH", .argv = {"polysum-not-on-any-path", "-install", "bin"}},
+      {.name = "program path names no executable", .argv = {"{root}/notes.txt", "-install", "bin"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ProgramResult result = RunProgram(Run({c.argument_zero, "-install", c.directory}));
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_TRUE(std::filesystem::is_empty(Bin()));
+    Expect(c);
+    EXPECT_TRUE(std::filesystem::is_empty(Bin())) << c.name;
   }
 }
 
 TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
   std::filesystem::permissions(
-      tmp_.path(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+      tmp_.root(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                        std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                        std::filesystem::perms::others_exec);
   // The system refuses hard links to another user's file, so the unprivileged user owns
@@ -220,20 +187,20 @@ TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
     ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(Bin().c_str(), 0555), 0);
-  const std::optional<ProgramRun> read_only = Unprivileged(Run({program_, "-install", "bin"}));
+  std::optional<Case> read_only = Unprivileged({.name = "read-only",
+                                                .argv = {program_, "-install", "bin"},
+                                                .out = Report(Bin(), program_, false)});
   if (!read_only) {
     GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
   }
-
-  const ProgramResult refused = RunProgram(*read_only);
-  EXPECT_EQ(refused.out, Report(Bin(), program_, false));
-  EXPECT_EQ(refused.err, "");
-  EXPECT_EQ(refused.exit_code, 0);
+  Expect(*read_only);
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
 
   ASSERT_EQ(chmod(Bin().c_str(), 0755), 0);
-  EXPECT_EQ(RunProgram(*read_only).out, Report(Bin(), program_, true));
-  ExpectAllLinked(Bin());
+  read_only->name = "made writable";
+  read_only->out = Report(Bin(), program_, true);
+  Expect(*read_only);
+  ExpectAllLinked();
 }
 
 // Only what can be checked without writing to the real root: the run is made by a user
@@ -241,7 +208,7 @@ TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
 // directory and the link paths sit directly under it.
 TEST_F(InstallShortcutTest, RootDirectoryGivesLinkPathsDirectlyUnderIt) {
   std::filesystem::permissions(
-      tmp_.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      tmp_.root(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
       std::filesystem::perm_options::add);
   struct stat root {};
   ASSERT_EQ(stat("/", &root), 0);
@@ -250,58 +217,42 @@ TEST_F(InstallShortcutTest, RootDirectoryGivesLinkPathsDirectlyUnderIt) {
   if (writable) {
     GTEST_SKIP() << "the unprivileged user could write to /";
   }
-  const std::optional<ProgramRun> run = Unprivileged(Run({program_, "-install", "/"}));
-  if (!run) {
+  const std::optional<Case> c = Unprivileged({.name = "root directory",
+                                              .argv = {program_, "-install", "/"},
+                                              .out = Report("/", program_, false)});
+  if (!c) {
     GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
   }
-  std::array<bool, kToolNames.size()> existed{};
-  for (std::size_t i = 0; i < kToolNames.size(); ++i) {
-    existed.at(i) = EntryExists("/" + std::string(kToolNames.at(i)));
+  std::array<bool, HashNames.size()> existed{};
+  for (std::size_t i = 0; i < HashNames.size(); ++i) {
+    existed.at(i) = EntryExists("/" + std::string(HashNames.at(i).tool_name));
   }
 
-  const ProgramResult result = RunProgram(*run);
-  EXPECT_EQ(result.out, Report("/", program_, false));
-  EXPECT_EQ(result.exit_code, 0);
-  for (std::size_t i = 0; i < kToolNames.size(); ++i) {
-    EXPECT_EQ(EntryExists("/" + std::string(kToolNames.at(i))), existed.at(i)) << kToolNames.at(i);
+  Expect(*c);
+  for (std::size_t i = 0; i < HashNames.size(); ++i) {
+    EXPECT_EQ(EntryExists("/" + std::string(HashNames.at(i).tool_name)), existed.at(i))
+        << HashNames.at(i).tool_name;
   }
 }
 
 TEST_F(InstallShortcutTest, InstallValueMayLookLikeAnOption) {
   tmp_.MakeDir("-author");
-  const ProgramResult result = Install("-author");
-  EXPECT_EQ(result.out, Report(tmp_.Path("-author/"), program_, true));
-  EXPECT_EQ(result.exit_code, 0);
+  Expect({.name = "-author directory",
+          .argv = {program_, "-install", "-author"},
+          .out = Report(tmp_.Path("-author/"), program_, true)});
 }
 
 TEST_F(InstallShortcutTest, EachCreatedNameSelectsItsAlgorithm) {
-  // Digests of "abc": the example values of RFC 1321, FIPS 180 and FIPS 202.
-  const std::array<std::string_view, 9> digests{
-      "900150983cd24fb0d6963f7d28e17f72",
-      "a9993e364706816aba3e25717850c26c9cd0d89d",
-      "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
-      "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c8"
-      "25"
-      "a7",
-      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3fe"
-      "eb"
-      "bd454d4423643ce80e2a9ac94fa54ca49f",
-      "e642824c3f8cf24ad09234ee7d3c766fc9a3a5168d0c94ad73b46fdf",
-      "3a985da74fe225b2045c172d6bd390bd855f086e3e9d525b46bfe24511431532",
-      "ec01498288516fc926459f58e2c6ad8df9b473cb0fc08c2596da7cf0e49be4b298d88cea927ac7f539f1edf22837"
-      "6d25",
-      "b751850b1a57168a5693cd924b6b096e08f621827444f70d884f5d0240d2712e10e116e9192af3c91a7ec57647e3"
-      "934057340b4cf408d5a56592f8274eec53f0",
-  };
   ASSERT_EQ(Install("bin").out, Report(Bin(), program_, true));
-  for (std::size_t i = 0; i < kToolNames.size(); ++i) {
-    const std::string link = Bin() + std::string(kToolNames[i]);
-    ProgramRun run = Run({link});
-    run.binary = link;
-    run.input = "abc";
-    EXPECT_EQ(RunProgram(run).out, std::string(digests[i]) + "\n") << kToolNames[i];
+  for (const HashAlgorithm& tool : HashNames) {
+    const std::string link = Bin() + std::string(tool.tool_name);
+    ExpectCase({.name = link,
+                .argv = {link},
+                .input = "abc",
+                .binary = link,
+                .out = KnownDigest(tool.algorithm, kAbc) + "\n"});
   }
 }
 
 }  // namespace
-}  // namespace polysum::testing
+}  // namespace polysum::test

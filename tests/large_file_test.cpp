@@ -14,7 +14,7 @@ namespace polysum {
 namespace {
 
 TEST(LargeFile, ASparseFileOverFourGibibytesIsDigestedWhole) {
-  const testing::TempDir dir;
+  const test::TempDir dir;
   const std::string path = dir.Path("sparse");
   {
     const UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
@@ -22,14 +22,11 @@ TEST(LargeFile, ASparseFileOverFourGibibytesIsDigestedWhole) {
     // Holes read as zero bytes and take no disk space.
     ASSERT_EQ(ftruncate(file.Get(), (std::int64_t{1} << 32) + 1), 0);
   }
-  testing::ProgramRun run;
-  run.argv = {testing::PolysumBinary(), "md5sum", "sparse"};
-  run.cwd = dir.path();
-  const testing::ProgramResult result = testing::RunProgram(run);
   // MD5 of 2^32 + 1 zero bytes, by Python's hashlib and by `openssl dgst -md5`.
-  EXPECT_EQ(result.out, "f18c798ff5d450dfe4d3acdc12b621ff  sparse\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.exit_code, 0);
+  test::ExpectCase({.name = "sparse",
+                    .argv = {test::PolysumBinary(), "md5sum", "sparse"},
+                    .out = "f18c798ff5d450dfe4d3acdc12b621ff  sparse\n"},
+                   dir.root());
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_P(ParseOptionsTest, GivesTheExpectedOutcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseOptionsTest, ::testing::ValuesIn(kCases), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, ParseOptionsTest, ::testing::ValuesIn(kCases), test::CaseName());
 
 TEST(UsageText, ListsBothOptionsInNameOrder) {
   EXPECT_EQ(UsageText("./polysum"),

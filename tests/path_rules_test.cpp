@@ -14,7 +14,7 @@
 namespace polysum {
 namespace {
 
-using testing::TempDir;
+using test::TempDir;
 
 TEST(CleanPath, RemovesRedundantElementsLexically) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -60,7 +60,7 @@ class ExecutablePathTest : public ::testing::Test {
     return path;
   }
   [[nodiscard]] StartupFacts Facts(std::optional<std::string> argument_zero) const {
-    return {std::move(argument_zero), dir_.path()};
+    return {std::move(argument_zero), dir_.root()};
   }
 
   TempDir dir_;
@@ -68,13 +68,13 @@ class ExecutablePathTest : public ::testing::Test {
 
 TEST_F(ExecutablePathTest, AbsoluteArgumentZeroIsTakenUnchanged) {
   MakeFile("bin/tool", 0755);
-  const std::string spelled = dir_.path() + "//bin/./tool";
+  const std::string spelled = dir_.root() + "//bin/./tool";
   EXPECT_EQ(ExecutablePath(Facts(spelled), nullptr), spelled);
 }
 
 TEST_F(ExecutablePathTest, RelativeArgumentZeroIsJoinedToTheStartupDirectory) {
   MakeFile("tool", 0755);
-  EXPECT_EQ(ExecutablePath(Facts("./tool"), nullptr), dir_.path() + "/./tool");
+  EXPECT_EQ(ExecutablePath(Facts("./tool"), nullptr), dir_.root() + "/./tool");
   EXPECT_EQ(ExecutablePath({"./tool", std::nullopt}, nullptr), std::nullopt);
 }
 
@@ -100,8 +100,8 @@ TEST_F(ExecutablePathTest, BareNameIsSearchedAlongPath) {
   MakeFile("second/tool", 0755);
   MakeFile("bin/md5sum", 0755);
   // An empty entry stands for ".", which is relative to the start-up directory.
-  EXPECT_EQ(ExecutablePath(Facts("md5sum"), ":/usr/bin"), dir_.path() + "/./md5sum");
-  EXPECT_EQ(ExecutablePath(Facts("md5sum"), "bin"), dir_.path() + "/bin/md5sum");
+  EXPECT_EQ(ExecutablePath(Facts("md5sum"), ":/usr/bin"), dir_.root() + "/./md5sum");
+  EXPECT_EQ(ExecutablePath(Facts("md5sum"), "bin"), dir_.root() + "/bin/md5sum");
   const std::string path = dir_.Path("missing") + ":" + dir_.Path("second");
   EXPECT_EQ(ExecutablePath(Facts("tool"), path.c_str()), dir_.Path("second") + "/tool");
   EXPECT_EQ(ExecutablePath(Facts("tool"), ""), std::nullopt);
@@ -125,7 +125,7 @@ class WorkingDirectoryTest : public ::testing::Test {
  protected:
   WorkingDirectoryTest() : saved_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (const char* pwd = std::getenv("PWD")) saved_pwd_ = pwd;
-    EXPECT_EQ(chdir(dir_.path().c_str()), 0);
+    EXPECT_EQ(chdir(dir_.root().c_str()), 0);
   }
   ~WorkingDirectoryTest() override {
     EXPECT_EQ(fchdir(saved_.Get()), 0);
@@ -142,9 +142,9 @@ class WorkingDirectoryTest : public ::testing::Test {
 };
 
 TEST_F(WorkingDirectoryTest, PwdNamingTheSameDirectoryIsTakenAsItIs) {
-  ASSERT_EQ(symlink(dir_.path().c_str(), dir_.Path("link").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.root().c_str(), dir_.Path("link").c_str()), 0);
   dir_.MakeDir("x");
-  for (const std::string& pwd : {dir_.Path("link"), dir_.path() + "//./", dir_.Path("x/..")}) {
+  for (const std::string& pwd : {dir_.Path("link"), dir_.root() + "//./", dir_.Path("x/..")}) {
     setenv("PWD", pwd.c_str(), 1);
     EXPECT_EQ(WorkingDirectory(), pwd);
   }
@@ -155,10 +155,10 @@ TEST_F(WorkingDirectoryTest, OtherwiseTheSystemAnswers) {
   for (const std::string& pwd :
        {dir_.Path("elsewhere"), dir_.Path("missing"), std::string("rel")}) {
     setenv("PWD", pwd.c_str(), 1);
-    EXPECT_EQ(WorkingDirectory(), dir_.path()) << pwd;
+    EXPECT_EQ(WorkingDirectory(), dir_.root()) << pwd;
   }
   unsetenv("PWD");
-  EXPECT_EQ(WorkingDirectory(), dir_.path());
+  EXPECT_EQ(WorkingDirectory(), dir_.root());
 }
 
 TEST_F(WorkingDirectoryTest, ARemovedDirectoryIsAFailure) {
@@ -171,7 +171,7 @@ TEST_F(WorkingDirectoryTest, ARemovedDirectoryIsAFailure) {
 
 TEST_F(WorkingDirectoryTest, DirectoriesDeeperThanThePathLimitAreWorkedOut) {
   const std::string name(200, 'd');
-  std::string expected = dir_.path();
+  std::string expected = dir_.root();
   while (expected.size() <= std::size_t{2} * PATH_MAX) {
     ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
     ASSERT_EQ(chdir(name.c_str()), 0);
@@ -180,7 +180,7 @@ TEST_F(WorkingDirectoryTest, DirectoriesDeeperThanThePathLimitAreWorkedOut) {
   unsetenv("PWD");
   EXPECT_EQ(WorkingDirectory(), expected);
   // The usual removal works by path and cannot reach this deep; climb out removing levels.
-  while (expected.size() > dir_.path().size()) {
+  while (expected.size() > dir_.root().size()) {
     ASSERT_EQ(chdir(".."), 0);
     ASSERT_EQ(rmdir(name.c_str()), 0);
     expected.resize(expected.size() - name.size() - 1);
@@ -188,7 +188,7 @@ TEST_F(WorkingDirectoryTest, DirectoriesDeeperThanThePathLimitAreWorkedOut) {
 }
 
 TEST_F(WorkingDirectoryTest, AbsolutePathJoinsTheWorkingDirectoryOfThisMoment) {
-  ASSERT_EQ(symlink(dir_.path().c_str(), dir_.Path("link").c_str()), 0);
+  ASSERT_EQ(symlink(dir_.root().c_str(), dir_.Path("link").c_str()), 0);
   setenv("PWD", dir_.Path("link").c_str(), 1);
   EXPECT_EQ(AbsolutePath("bin/../sub/"), dir_.Path("link/sub"));
   EXPECT_EQ(AbsolutePath(""), dir_.Path("link"));

@@ -66,7 +66,7 @@ TEST(IsWhiteSpace, IsExactlyTheUnicodeWhiteSpaceSet) {
 }
 
 std::string TrimInChunks(std::string_view input, std::mt19937& random) {
-  testing::CollectingSink sink;
+  test::CollectingSink sink;
   StreamTrimmer trimmer(sink);
   std::uniform_int_distribution<std::size_t> length(0, 6);
   while (!input.empty()) {

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 /// Names a parameterised test after its table row's `name` member: letters and digits
 /// are kept, everything else becomes '_'.
@@ -18,4 +18,4 @@ struct CaseName {
   }
 };
 
-}  // namespace polysum::testing
+}  // namespace polysum::test

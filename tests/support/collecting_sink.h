@@ -5,7 +5,7 @@
 
 #include "app/trim.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 
 /// Keeps what a stream trimmer passes on: content, and pending white space once it is
 /// confirmed. What is still pending at the end is dropped, as the trimmer intends.
@@ -24,4 +24,4 @@ class CollectingSink final : public TrimSink {
   std::string pending_;
 };
 
-}  // namespace polysum::testing
+}  // namespace polysum::test

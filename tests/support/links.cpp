@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat first {};
@@ -11,4 +11,4 @@ bool SameFile(const std::string& a, const std::string& b) {
          first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-}  // namespace polysum::testing
+}  // namespace polysum::test

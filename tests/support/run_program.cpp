@@ -10,15 +10,18 @@
 #include <fstream>
 #include <string_view>
 
+#include "base/io.h"
 #include "tests/support/temp_dir.h"
 
-namespace polysum::testing {
+namespace polysum::test {
 namespace {
 
 // Empty unless the build under test is for another machine.
 // NOLINTNEXTLINE(readability-redundant-string-init): not empty in every build
 constexpr std::string_view kEmulator{
     POLYSUM_TEST_EMULATOR};  // NOLINT(readability-redundant-string-init)
+
+constexpr std::string_view kRoot = "{root}";
 
 std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
@@ -29,13 +32,13 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
 }
 
 // Runs in the child between fork and exec; only async-signal-safe calls.
-[[noreturn]] void ExecChild(const ProgramRun& run, const std::string& binary, int in_fd, int out_fd,
+[[noreturn]] void ExecChild(const Case& c, const std::string& binary, int in_fd, int out_fd,
                             int err_fd, char* const* argv, char* const* envp) {
-  if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) _exit(126);
+  if (!c.cwd.empty() && chdir(c.cwd.c_str()) != 0) _exit(126);
   dup2(in_fd, STDIN_FILENO);
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
-  (void)signal(SIGPIPE, run.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+  (void)signal(SIGPIPE, c.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
   execve(binary.c_str(), argv, envp);
   _exit(127);
 }
@@ -68,15 +71,27 @@ void WrapInEmulator(std::string& binary, std::vector<std::string>& argv,
   argv = std::move(wrapped);
 }
 
-int OpenOutput(const ProgramRun& run, const std::string& capture) {
-  if (run.stdout_to_closed_pipe) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    close(fds[0]);
-    return fds[1];
+UniqueFd OpenOutput(const Case& c, const std::string& capture) {
+  switch (c.stdout_to) {
+    case Stdout::kCaptured:
+      return UniqueFd(open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    case Stdout::kFull:
+      return UniqueFd(open("/dev/full", O_WRONLY | O_CLOEXEC));
+    case Stdout::kClosedPipe: {
+      std::array<int, 2> ends{};
+      if (pipe2(ends.data(), O_CLOEXEC) != 0) return {};
+      const UniqueFd reader(ends[0]);
+      return UniqueFd(ends[1]);
+    }
   }
-  const std::string& target = run.stdout_path.empty() ? capture : run.stdout_path;
-  return open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  return {};
+}
+
+void Substitute(std::string& text, std::string_view root) {
+  for (std::size_t at = text.find(kRoot); at != std::string::npos;
+       at = text.find(kRoot, at + root.size())) {
+    text.replace(at, kRoot.size(), root);
+  }
 }
 
 }  // namespace
@@ -90,57 +105,78 @@ const std::string& PolysumBinary() {
   return binary;
 }
 
-ProgramResult RunProgram(const ProgramRun& run) {
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Case Rooted(Case c, std::string_view root) {
+  if (root.empty() && c.cwd == kRoot) c.cwd.clear();
+  std::vector<std::string*> texts = {&c.cwd, &c.stdin_path, &c.binary, &c.out, &c.err};
+  for (auto* list : {&c.argv, &c.env, &c.wrapper}) {
+    for (std::string& text : *list) texts.push_back(&text);
+  }
+  for (std::string* text : texts) {
+    if (root.empty() && text->find(kRoot) != std::string::npos) {
+      ADD_FAILURE() << c.name << ": \"" << *text << "\" needs a root, and the case has none";
+    }
+    Substitute(*text, root);
+  }
+  return c;
+}
+
+RunResult RunCase(const Case& unrooted, std::string_view root) {
+  const Case c = Rooted(unrooted, root);
   const TempDir io;
-  const std::string in_path = io.Write("stdin", run.input);
   const std::string out_path = io.Path("stdout");
   const std::string err_path = io.Path("stderr");
-  const std::string& in_source = run.stdin_path.empty() ? in_path : run.stdin_path;
-  const int in_fd = open(in_source.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out_fd = OpenOutput(run, out_path);
-  const int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  ProgramResult result;
-  if (in_fd < 0 || out_fd < 0 || err_fd < 0) {
-    ADD_FAILURE() << "cannot set up the child's standard streams";
+  const std::string in_path = c.stdin_path.empty() ? io.Write("stdin", c.input) : c.stdin_path;
+  const UniqueFd in(open(in_path.c_str(), O_RDONLY | O_CLOEXEC));
+  const UniqueFd out = OpenOutput(c, out_path);
+  const UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  RunResult result;
+  if (!in.Valid() || !out.Valid() || !err.Valid()) {
+    ADD_FAILURE() << c.name << ": cannot set up the child's standard streams";
     return result;
   }
-  std::string binary = run.binary;
-  std::vector<std::string> argv = run.argv;
-  std::vector<std::string> env = run.env.value_or(std::vector<std::string>{"PATH=/usr/bin:/bin"});
+  std::string binary = c.binary;
+  std::vector<std::string> argv = c.argv;
+  std::vector<std::string> env = c.env;
   if (!kEmulator.empty() && !argv.empty() && IsElf32(binary)) WrapInEmulator(binary, argv, env);
-  if (!run.wrapper.empty()) {
+  if (!c.wrapper.empty() && !argv.empty()) {
     // The wrapper runs the program by the path it is given in place of argument zero.
     argv.front() = binary;
-    argv.insert(argv.begin(), run.wrapper.begin(), run.wrapper.end());
-    binary = run.wrapper.front();
+    argv.insert(argv.begin(), c.wrapper.begin(), c.wrapper.end());
+    binary = c.wrapper.front();
   }
   const std::vector<char*> argv_pointers = PointersTo(argv);
   const std::vector<char*> env_pointers = PointersTo(env);
 
   const pid_t pid = fork();
   if (pid == 0) {
-    ExecChild(run, binary, in_fd, out_fd, err_fd, argv_pointers.data(), env_pointers.data());
+    ExecChild(c, binary, in.Get(), out.Get(), err.Get(), argv_pointers.data(), env_pointers.data());
   }
-  close(in_fd);
-  close(out_fd);
-  close(err_fd);
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-    ADD_FAILURE() << "cannot run " << run.binary;
+    ADD_FAILURE() << c.name << ": cannot run " << binary;
     return result;
   }
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (run.stdout_path.empty() && !run.stdout_to_closed_pipe) result.out = ReadFile(out_path);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  if (c.stdout_to == Stdout::kCaptured) result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
 }
 
-ProgramResult RunPolysum(std::vector<std::string> argv, std::string input) {
-  ProgramRun run;
-  run.argv = std::move(argv);
-  run.input = std::move(input);
-  return RunProgram(run);
+void ExpectResult(const RunResult& result, const Case& unrooted, std::string_view root) {
+  SCOPED_TRACE(unrooted.name);
+  const Case c = Rooted(unrooted, root);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.status, c.status);
 }
 
-}  // namespace polysum::testing
+void ExpectCase(const Case& c, std::string_view root) {
+  ExpectResult(RunCase(c, root), c, root);
+}
+
+}  // namespace polysum::test

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 /// The polysum executable under test.
 const std::string& PolysumBinary();
@@ -13,44 +14,68 @@ const std::string& PolysumBinary();
 /// a host that cannot run it natively). Such runs cannot pass an empty argument vector.
 bool RunsUnderEmulator();
 
-/// One run of a program in a child process.
-struct ProgramRun {
-  /// The file executed; the built polysum by default.
-  std::string binary = PolysumBinary();
+/// Where a run's standard output goes.
+enum class Stdout {
+  kCaptured,    ///< A file, read back as the run's output.
+  kFull,        ///< /dev/full, where every write fails for want of space.
+  kClosedPipe,  ///< A pipe whose reading end is already closed.
+};
+
+/// One end-to-end case: how a program is started, and what it must leave behind. In
+/// every text but `input`, "{root}" stands for the directory the case runs in.
+struct Case {
+  /// Names the case in test names and failure messages.
+  std::string name{};
   /// The whole argument vector, argument zero first; may be empty.
-  std::vector<std::string> argv;
-  /// The environment, "NAME=value" each; PATH=/usr/bin:/bin alone when not given.
-  std::optional<std::vector<std::string>> env;
-  /// Working directory of the child; the parent's when empty.
-  std::string cwd;
+  std::vector<std::string> argv{};
+  /// The environment, "NAME=value" each.
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+  /// Working directory of the child: the case's root, or the test's own without one.
+  std::string cwd = "{root}";
   /// Bytes on standard input.
-  std::string input;
-  /// A file to open as standard input instead of `input` (e.g. a directory).
-  std::string stdin_path;
-  /// A file to open as standard output instead of capturing it (e.g. /dev/full).
-  std::string stdout_path;
-  /// A command that runs the program in turn, e.g. one that drops privileges; its first
-  /// element is the path executed, and the program's path and arguments follow it.
-  std::vector<std::string> wrapper;
+  std::string input{};
+  /// A file to open as standard input instead of `input`, e.g. a directory.
+  std::string stdin_path{};
+  /// Where standard output goes.
+  Stdout stdout_to = Stdout::kCaptured;
   /// Start the child with the broken-pipe signal ignored.
   bool ignore_broken_pipe = false;
-  /// Start the child with standard output a pipe whose reading end is already closed.
-  bool stdout_to_closed_pipe = false;
+  /// The file executed; the built polysum by default.
+  std::string binary = PolysumBinary();
+  /// A command that runs the program in turn, e.g. one that drops privileges: its first
+  /// element is executed, with `binary` and the arguments after argument zero following.
+  std::vector<std::string> wrapper{};
+
+  /// Expected standard output (empty when it is not captured) and standard error.
+  std::string out{};
+  std::string err{};
+  /// Expected exit status; a run ended by a signal has 128 + the signal, as in a shell.
+  int status = 0;
 };
 
-/// What the run left behind.
-struct ProgramResult {
+/// Prints only the case's name, which says more in a failure message than its bytes.
+void PrintTo(const Case& c, std::ostream* out);
+
+/// `c` with every "{root}" replaced by `root`. Without a root, a working directory of
+/// "{root}" becomes the test's own, and "{root}" anywhere else fails the test.
+Case Rooted(Case c, std::string_view root);
+
+/// What a run left behind.
+struct RunResult {
   std::string out;
   std::string err;
-  int exit_code = -1;  ///< The exit status, or -1 when a signal ended the child.
-  int signal = 0;      ///< The signal that ended the child, or 0.
+  int status = -1;  ///< The exit status, or 128 + the signal that ended the child.
 };
 
-/// Runs `run` to completion. Standard output and error are captured through files, so
-/// output of any size cannot block the child.
-ProgramResult RunProgram(const ProgramRun& run);
+/// Runs `c` in `root` (see `Rooted`) to completion. Standard output and error are
+/// captured through files, so output of any size cannot block the child.
+RunResult RunCase(const Case& c, std::string_view root = {});
 
-/// A program run invoked as `argv` with the given input, everything else default.
-ProgramResult RunPolysum(std::vector<std::string> argv, std::string input = {});
+/// Checks a run's standard output, standard error and status against those `c` expects
+/// in `root`.
+void ExpectResult(const RunResult& result, const Case& c, std::string_view root = {});
 
-}  // namespace polysum::testing
+/// Runs `c` in `root` and checks its standard output, standard error and status.
+void ExpectCase(const Case& c, std::string_view root = {});
+
+}  // namespace polysum::test

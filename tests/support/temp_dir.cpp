@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -17,24 +17,24 @@ TempDir::TempDir() {
     ADD_FAILURE() << "cannot create a temporary directory";
     return;
   }
-  path_ = std::filesystem::canonical(pattern).string();
+  root_ = std::filesystem::canonical(pattern).string();
 }
 
 TempDir::~TempDir() {
-  if (path_.empty()) return;
+  if (root_.empty()) return;
   std::error_code ignored;
   // Tests may leave read-only directories behind; make them writable before removal.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {
     if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) {
       std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ignored);
     }
   }
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(root_, ignored);
 }
 
 std::string TempDir::Path(std::string_view relative) const {
-  return path_ + "/" + std::string(relative);
+  return root_ + "/" + std::string(relative);
 }
 
 std::string TempDir::Write(std::string_view relative, std::string_view content) const {
@@ -60,4 +60,4 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
-}  // namespace polysum::testing
+}  // namespace polysum::test

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace polysum::testing {
+namespace polysum::test {
 
 /// A fresh directory under the system's temporary directory, removed with everything
 /// in it when the object goes out of scope, even after a failed assertion.
@@ -15,7 +15,7 @@ class TempDir {
   ~TempDir();
 
   /// The directory's absolute path, with no symbolic links in it.
-  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] const std::string& root() const { return root_; }
   /// `relative` under the directory.
   [[nodiscard]] std::string Path(std::string_view relative) const;
   /// Creates or replaces the file `relative` with `content`; parent directories are made.
@@ -24,10 +24,10 @@ class TempDir {
   std::string MakeDir(std::string_view relative) const;
 
  private:
-  std::string path_;
+  std::string root_;
 };
 
 /// The whole content of the file at `path`; fails the test when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-}  // namespace polysum::testing
+}  // namespace polysum::test
