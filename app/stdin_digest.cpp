@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cerrno>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,16 +55,17 @@ class TrimmedDigest final : public TrimSink {
 Outcome DigestStandardInput(std::string_view tool_name) {
   TrimmedDigest digest(tool_name);
   StreamTrimmer trimmer(digest);
+  // On the stack: a heap block this size would be mapped and unmapped at every start.
   constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
-  const auto buffer = std::make_unique_for_overwrite<std::array<char, kBufferSize>>();
+  std::array<char, kBufferSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   for (;;) {
-    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, *buffer);
+    const std::ptrdiff_t got = ReadSome(STDIN_FILENO, buffer);
     if (got == 0) break;
     if (got < 0) {
       ReportError("standard input", errno);
       return Outcome::kInputFailed;
     }
-    trimmer.Feed(std::string_view(buffer->data(), static_cast<std::size_t>(got)));
+    trimmer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
   return WriteOutput(digest.FinishHex() + "\n");
