@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cerrno>
-#include <memory>
+#include <string>
 
 #include "base/io.h"
 #include "base/messages.h"
@@ -35,14 +35,18 @@ Outcome FileHash(std::string_view tool_name, const std::string& path) {
   if (!file.Valid()) return Outcome::kSuccess;
   struct stat status {};
   if (fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode)) return Outcome::kSuccess;
-  const auto buffer = std::make_unique_for_overwrite<std::array<char, kFileReadSize>>();
+  // The buffer lives on the stack: with many small files, a heap block per file costs
+  // more than digesting them.
+  std::array<char, kFileReadSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   Digest digest(tool_name);
-  const StreamOutcome read = DigestStream(file.Get(), *buffer, digest);
+  const StreamOutcome read = DigestStream(file.Get(), buffer, digest);
   if (read.read_error != 0) {
     ReportError(path, read.read_error);
     return Outcome::kInputFailed;
   }
-  return WriteOutput(digest.FinishHex() + "  " + path + "\n");
+  std::string line = digest.FinishHex();
+  line.append("  ").append(path).push_back('\n');
+  return WriteOutput(line);
 }
 
 }  // namespace polysum
