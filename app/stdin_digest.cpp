@@ -57,7 +57,7 @@ Outcome DigestStandardInput(std::string_view tool_name) {
   StreamTrimmer trimmer(digest);
   // On the stack: a heap block this size would be mapped and unmapped at every start.
   constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
-  std::array<char, kBufferSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<char, kBufferSize> buffer;
   for (;;) {
     const std::ptrdiff_t got = ReadSome(STDIN_FILENO, buffer);
     if (got == 0) break;

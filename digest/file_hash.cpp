@@ -37,7 +37,7 @@ Outcome FileHash(std::string_view tool_name, const std::string& path) {
   if (fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode)) return Outcome::kSuccess;
   // The buffer lives on the stack: with many small files, a heap block per file costs
   // more than digesting them.
-  std::array<char, kFileReadSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<char, kFileReadSize> buffer;
   Digest digest(tool_name);
   const StreamOutcome read = DigestStream(file.Get(), buffer, digest);
   if (read.read_error != 0) {

@@ -1,5 +1,6 @@
 #include "digest/hash_names.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -8,6 +9,13 @@
 
 namespace polysum {
 namespace {
+
+// Every backend writes exactly its tool's table size, which each backend checks where
+// it is defined; this bounds them all.
+constexpr std::size_t kMaxDigestSize = 64;
+static_assert(std::ranges::all_of(HashNames, [](const HashAlgorithm& tool) {
+  return tool.digest_size <= kMaxDigestSize;
+}));
 
 const DigestBackend& BackendFor(std::string_view tool_name) {
   const int index = InArray(HashNames, tool_name);
@@ -78,8 +86,7 @@ void Digest::Update(std::string_view bytes) {
 }
 
 std::string Digest::FinishHex() {
-  std::array<unsigned char, 64> out{};
-  if (backend_->digest_size > out.size()) throw std::logic_error("digest too long");
+  std::array<unsigned char, kMaxDigestSize> out{};
   backend_->finish(context_.data(), out.data());
   return HexEncode(std::span(out.data(), backend_->digest_size));
 }
