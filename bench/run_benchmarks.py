@@ -521,14 +521,20 @@ def file_memory(bench: Bench) -> None:
     note(f"growth: {growth} KiB (target {target} KiB): {verdict}")
 
 
-def section_smallfiles(bench: Bench) -> None:
-    count, runs = bench.settings.small_files, bench.settings.small_runs
-    tool = bench.tool("Sha256")
-    directory = Path("small")
+def fill_directory(directory: Path, count: int, prefix: str, content) -> Path:
+    """Makes `directory` with `count` files named prefix and a number, each holding
+    `content()`, unless an earlier section made it already."""
     if not directory.exists():
         directory.mkdir()
         for index in range(count):
-            (directory / f"f{index:07d}").write_bytes(os.urandom(1024))
+            (directory / f"{prefix}{index:07d}").write_bytes(content())
+    return directory
+
+
+def section_smallfiles(bench: Bench) -> None:
+    count, runs = bench.settings.small_files, bench.settings.small_runs
+    tool = bench.tool("Sha256")
+    directory = fill_directory(Path("small"), count, "f", lambda: os.urandom(1024))
     names = sorted(str(path) for path in directory.iterdir())
     heading(f"Many small files: {count} files of 1 KiB, {tool.name} ({runs} paired runs)")
     pattern = [bench.polysum, tool.name, f"{directory}/*"]
@@ -549,11 +555,7 @@ def section_smallfiles(bench: Bench) -> None:
 def section_patterns(bench: Bench) -> None:
     count, runs = bench.settings.dir_entries, bench.settings.file_runs
     tool = bench.tool("Sha256")
-    directory = Path("entries")
-    if not directory.exists():
-        directory.mkdir()
-        for index in range(count):
-            (directory / f"e{index:07d}").touch()
+    directory = fill_directory(Path("entries"), count, "e", lambda: b"")
     heading(f"Pattern expansion over a directory of {count} empty files (median of {runs} runs)")
     table = Table("pattern", "lines", "median ms", "peak KiB", first_width=36)
     # Every entry; the ten names ending in 0001 and one more character; none.
