@@ -43,8 +43,10 @@ std::string ReportLine(std::string_view link_path, std::string_view executable, 
 }  // namespace
 
 Outcome InstallShortcut(std::string_view directory) {
+  // Whoever starts the program chooses argument zero, so the path worked out from it may
+  // name another program; that one is never linked.
   const std::optional<std::string> executable = ExecutablePath();
-  if (!executable) {
+  if (!executable || !IsRunningProgram(*executable)) {
     return Outcome::kSuccess;
   }
   std::optional<std::string> target = AbsolutePath(directory);

@@ -175,6 +175,41 @@ TEST_F(InstallShortcutTest, UnusableDirectoryOrProgramPathPrintsNothing) {
   }
 }
 
+// Argument zero is the launcher's choice. The program runs from prog/polysum in every
+// row; only an argument zero that leads back to it may be linked.
+TEST_F(InstallShortcutTest, ArgumentZeroMustNameTheRunningProgram) {
+  for (const std::string_view other : {"other", "tools/lookalike"}) {
+    tmp_.Write(other, "#!/bin/sh\n");
+    ASSERT_EQ(chmod(tmp_.Path(other).c_str(), 0755), 0);
+  }
+  const Case refused[] = {
+      {.name = "another executable", .argv = {"{root}/other", "-install", "bin"}},
+      {.name = "another executable found on PATH",
+       .argv = {"lookalike", "-install", "bin"},
+       .env = {"PATH={root}/tools"}},
+  };
+  for (const Case& c : refused) {
+    Expect(c);
+    EXPECT_TRUE(std::filesystem::is_empty(Bin())) << c.name;
+  }
+
+  std::filesystem::create_symlink(program_, tmp_.Path("prog/symbolic"));
+  Expect({.name = "symbolic link to the program",
+          .argv = {"{root}/prog/symbolic", "-install", "bin"},
+          .out = Report(Bin(), tmp_.Path("prog/symbolic"), true)});
+  for (const HashAlgorithm& tool : HashNames) {
+    EXPECT_TRUE(std::filesystem::equivalent(Bin() + std::string(tool.tool_name), program_))
+        << tool.tool_name;
+    std::filesystem::remove(Bin() + std::string(tool.tool_name));
+  }
+
+  std::filesystem::create_hard_link(program_, tmp_.Path("prog/hard"));
+  Expect({.name = "hard link to the program",
+          .argv = {"{root}/prog/hard", "-install", "bin"},
+          .out = Report(Bin(), tmp_.Path("prog/hard"), true)});
+  ExpectAllLinked();
+}
+
 TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
   std::filesystem::permissions(
       tmp_.root(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
