@@ -40,28 +40,33 @@ function(polysum_same_file first second out)
 endfunction()
 
 # Runs before the program is copied, which may replace the installed one. Names that are
-# that program, linked to it or copied from it, are noted in POLYSUM_REPLACED_NAMES, so
-# that they can be relinked afterwards even though the program they matched is gone.
+# hard links to that program are noted in POLYSUM_REPLACED_LINKS, and copies of it in
+# POLYSUM_REPLACED_COPIES, so that they can be relinked afterwards, and reported for what
+# they were, even though the program they matched is gone.
 function(polysum_note_tool_names_of_replaced_program)
   polysum_bin_dir(dir)
   set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
-  set(replaced)
+  set(links)
+  set(copies)
   if(EXISTS "${program}" AND NOT IS_SYMLINK "${program}")
     foreach(name IN LISTS POLYSUM_TOOL_NAMES)
       set(path "${dir}/${name}")
       if(NOT EXISTS "${path}" OR IS_SYMLINK "${path}")
         continue()
       endif()
-      polysum_same_file("${path}" "${program}" ours)
-      if(NOT ours)
-        polysum_same_content("${path}" "${program}" ours)
+      polysum_same_file("${path}" "${program}" linked)
+      if(linked)
+        list(APPEND links "${name}")
+        continue()
       endif()
-      if(ours)
-        list(APPEND replaced "${name}")
+      polysum_same_content("${path}" "${program}" copy)
+      if(copy)
+        list(APPEND copies "${name}")
       endif()
     endforeach()
   endif()
-  set(POLYSUM_REPLACED_NAMES "${replaced}" PARENT_SCOPE)
+  set(POLYSUM_REPLACED_LINKS "${links}" PARENT_SCOPE)
+  set(POLYSUM_REPLACED_COPIES "${copies}" PARENT_SCOPE)
 endfunction()
 
 # Runs after the program is copied. A name is up to date only when it is already a hard
@@ -86,10 +91,14 @@ function(polysum_link_tool_names)
         continue()
       endif()
       polysum_same_content("${path}" "${program}" copy)
-      if(copy)
+      # A hard link to the program replaced may hold the same bytes as this one, so that
+      # it would pass for a copy: what the name was before counts first.
+      if(name IN_LIST POLYSUM_REPLACED_LINKS)
+        set(note ", in place of a hard link to the polysum installed before")
+      elseif(copy)
         set(note ", in place of a copy of it")
-      elseif(name IN_LIST POLYSUM_REPLACED_NAMES)
-        set(note ", in place of the polysum installed before")
+      elseif(name IN_LIST POLYSUM_REPLACED_COPIES)
+        set(note ", in place of a copy of the polysum installed before")
       else()
         message(WARNING "${path} exists and is not this polysum; it was left as it is. "
                         "Remove it and install again to have it linked.")

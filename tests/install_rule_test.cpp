@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -113,11 +114,12 @@ TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
 
 // An earlier installation changed so that some names are polysum without being hard links
 // to the program about to be installed. Such names are ours: they are linked again,
-// quietly, and never called up to date.
+// quietly, reported for what they were, and never called up to date.
 struct RelinkCase {
   const char* name;
   void (*arrange)(const StagedInstall& staged);
   std::vector<std::string_view> relinked;  // Names that cannot already be up to date.
+  std::string_view was;                    // What the install step says they were.
   friend void PrintTo(const RelinkCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -129,7 +131,17 @@ const RelinkCase kRelinkCases[] = {
        std::ofstream(staged.Program(), std::ios::binary | std::ios::trunc) << kOutdatedProgram;
        ASSERT_EQ(ReadFile(staged.ToolName("md5sum")), kOutdatedProgram);
      },
-     {}},
+     {},
+     ""},
+    {"ProgramReplacedByTheSameBytes",
+     [](const StagedInstall& staged) {
+       // An older time than the build's makes the install step copy the program again, as
+       // after a rebuild that changed nothing: a new file, and the names keep the old one.
+       std::filesystem::last_write_time(
+           staged.Program(),
+           std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+     },
+     ToolNames(), "a hard link to the polysum installed before"},
     {"NamesCopiedFromAnOutdatedProgram",
      [](const StagedInstall& staged) {
        WriteNewFile(staged.Program(), kOutdatedProgram);
@@ -137,15 +149,17 @@ const RelinkCase kRelinkCases[] = {
          WriteNewFile(staged.ToolName(name), kOutdatedProgram);
        }
      },
-     ToolNames()},
+     ToolNames(), "a copy of the polysum installed before"},
     {"ProgramRemoved",
-     [](const StagedInstall& staged) { std::filesystem::remove(staged.Program()); }, ToolNames()},
+     [](const StagedInstall& staged) { std::filesystem::remove(staged.Program()); }, ToolNames(),
+     "a copy of it"},
     {"NameIsACopyOfTheProgram",
      [](const StagedInstall& staged) {
        std::filesystem::remove(staged.ToolName("sha256sum"));
        std::filesystem::copy_file(staged.Program(), staged.ToolName("sha256sum"));
      },
-     {"sha256sum"}},
+     {"sha256sum"},
+     "a copy of it"},
 };
 
 class InstallRuleRelinks : public ::testing::TestWithParam<RelinkCase> {};
@@ -161,9 +175,10 @@ TEST_P(InstallRuleRelinks, NamesThatArePolysumInAnotherForm) {
   staged.ExpectInstalled();
   EXPECT_EQ(again.err, "");
   for (const std::string_view name : GetParam().relinked) {
-    EXPECT_TRUE(Contains(again.out, "Installing: " + staged.ToolName(name) + " (hard link"))
-        << name << "\n"
-        << again.out;
+    const std::string line = "Installing: " + staged.ToolName(name) +
+                             " (hard link to polysum, in place of " + std::string(GetParam().was) +
+                             ")\n";
+    EXPECT_TRUE(Contains(again.out, line)) << line << "\n" << again.out;
     EXPECT_FALSE(Contains(again.out, "Up-to-date: " + staged.ToolName(name))) << name;
   }
 }
