@@ -36,6 +36,7 @@ std::string Unwrapped(std::string_view text) {
 
 std::vector<std::string_view> ToolNames() {
   std::vector<std::string_view> names;
+  names.reserve(HashNames.size());
   for (const HashAlgorithm& tool : HashNames) names.emplace_back(tool.tool_name);
   return names;
 }
