@@ -36,4 +36,3 @@ install(CODE "
 install(TARGETS polysum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "polysum_link_tool_names()")
 install(FILES "${POLYSUM_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)
