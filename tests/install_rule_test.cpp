@@ -79,7 +79,7 @@ class StagedInstall {
             ? std::vector<std::string>{"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_}
             : std::vector<std::string>{"cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix_,
                                        "-DPOLYSUM_COREUTILS_NAMES_DIR=" + coreutils_dir_, "-P",
-                                       POLYSUM_BUILD_DIR "/cmake_install.cmake"};
+                                       std::string(POLYSUM_BUILD_DIR) + "/cmake_install.cmake"};
     return RunCase({.argv = argv,
                     .env = {"PATH=/usr/bin:/bin", "DESTDIR=" + stage_},
                     .binary = POLYSUM_CMAKE_COMMAND});
