@@ -8,14 +8,31 @@ include(GNUInstallDirs)
 set(POLYSUM_MAN_PAGE "${POLYSUM_GENERATED_DIR}/docs/polysum.1")
 configure_file(docs/polysum.1.in "${POLYSUM_MAN_PAGE}" @ONLY)
 
+# The names that coreutils has too. A system package links them in a directory of its own
+# (the Debian package: /usr/lib/polysum), since the system's own tools hold those names in
+# /usr/bin; put that directory first in PATH to use them. By default all nine names go
+# beside the program. `cmake -DPOLYSUM_COREUTILS_NAMES_DIR=DIR -P cmake_install.cmake`
+# picks the directory at install time instead.
+set(POLYSUM_COREUTILS_TOOL_NAMES md5sum sha1sum sha256sum sha384sum sha512sum)
+foreach(name IN LISTS POLYSUM_COREUTILS_TOOL_NAMES)
+  if(NOT name IN_LIST POLYSUM_TOOL_NAMES)
+    message(FATAL_ERROR "${name} is not a tool name")
+  endif()
+endforeach()
+set(POLYSUM_COREUTILS_NAMES_DIR "" CACHE STRING
+    "Directory of the tool names that coreutils has too, below the prefix; empty: bin/")
+
 install(CODE "
   set(POLYSUM_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
   set(POLYSUM_TOOL_NAMES [[${POLYSUM_TOOL_NAMES}]])
   set(POLYSUM_PROGRAM_NAME [[$<TARGET_FILE_NAME:polysum>]])
+  set(POLYSUM_COREUTILS_TOOL_NAMES [[${POLYSUM_COREUTILS_TOOL_NAMES}]])
+  if(NOT DEFINED POLYSUM_COREUTILS_NAMES_DIR)
+    set(POLYSUM_COREUTILS_NAMES_DIR [[${POLYSUM_COREUTILS_NAMES_DIR}]])
+  endif()
   include([[${PROJECT_SOURCE_DIR}/cmake/InstallToolNames.cmake]])
   polysum_note_tool_names_of_replaced_program()
 ")
 install(TARGETS polysum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "polysum_link_tool_names()")
 install(FILES "${POLYSUM_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

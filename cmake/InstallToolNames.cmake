@@ -1,16 +1,32 @@
 # Install-time half of the tool names: included by the install script with POLYSUM_BINDIR,
-# POLYSUM_TOOL_NAMES and POLYSUM_PROGRAM_NAME set. The names are linked here, not by the
-# installed program's -install, so that staging a package never runs code built for
-# another machine. The install script itself sets no policies.
+# POLYSUM_TOOL_NAMES, POLYSUM_PROGRAM_NAME, POLYSUM_COREUTILS_TOOL_NAMES and
+# POLYSUM_COREUTILS_NAMES_DIR set. The names are linked here, not by the installed
+# program's -install, so that staging a package never runs code built for another
+# machine. The install script itself sets no policies.
 cmake_policy(VERSION 3.25)
 
-# The staged bin directory: DESTDIR, then the install-time prefix unless bindir is absolute.
-function(polysum_bin_dir out)
-  set(dir "${POLYSUM_BINDIR}")
+# A staged directory: DESTDIR, then the install-time prefix unless `dir` is absolute.
+function(polysum_staged_dir dir out)
   if(NOT IS_ABSOLUTE "${dir}")
     set(dir "${CMAKE_INSTALL_PREFIX}/${dir}")
   endif()
   set(${out} "$ENV{DESTDIR}${dir}" PARENT_SCOPE)
+endfunction()
+
+function(polysum_bin_dir out)
+  polysum_staged_dir("${POLYSUM_BINDIR}" dir)
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# Where the tool name `name` is linked: beside the program, or, for the names that
+# coreutils has too, in POLYSUM_COREUTILS_NAMES_DIR when that is set.
+function(polysum_tool_path name out)
+  if(POLYSUM_COREUTILS_NAMES_DIR AND name IN_LIST POLYSUM_COREUTILS_TOOL_NAMES)
+    polysum_staged_dir("${POLYSUM_COREUTILS_NAMES_DIR}" dir)
+  else()
+    polysum_bin_dir(dir)
+  endif()
+  set(${out} "${dir}/${name}" PARENT_SCOPE)
 endfunction()
 
 function(polysum_same_content first second out)
@@ -50,7 +66,7 @@ function(polysum_note_tool_names_of_replaced_program)
   set(copies)
   if(EXISTS "${program}" AND NOT IS_SYMLINK "${program}")
     foreach(name IN LISTS POLYSUM_TOOL_NAMES)
-      set(path "${dir}/${name}")
+      polysum_tool_path("${name}" path)
       if(NOT EXISTS "${path}" OR IS_SYMLINK "${path}")
         continue()
       endif()
@@ -78,7 +94,7 @@ function(polysum_link_tool_names)
   set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
   set(failed)
   foreach(name IN LISTS POLYSUM_TOOL_NAMES)
-    set(path "${dir}/${name}")
+    polysum_tool_path("${name}" path)
     set(note "")
     if(IS_SYMLINK "${path}")
       message(WARNING "${path} is a symbolic link, not a hard link to this polysum; "
@@ -106,6 +122,8 @@ function(polysum_link_tool_names)
       endif()
       file(REMOVE "${path}")
     endif()
+    get_filename_component(path_dir "${path}" DIRECTORY)
+    file(MAKE_DIRECTORY "${path_dir}")
     file(CREATE_LINK "${program}" "${path}" RESULT status)
     if(status EQUAL 0)
       message(STATUS "Installing: ${path} (hard link to polysum${note})")

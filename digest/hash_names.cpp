@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -13,9 +14,11 @@ namespace {
 // Every backend writes exactly its tool's table size, which each backend checks where
 // it is defined; this bounds them all.
 constexpr std::size_t kMaxDigestSize = 64;
-static_assert(std::ranges::all_of(HashNames, [](const HashAlgorithm& tool) {
-  return tool.digest_size <= kMaxDigestSize;
-}));
+// std::all_of rather than its ranges form, which libc++ 14 lacks.
+static_assert(std::all_of(std::begin(HashNames), std::end(HashNames),
+                          [](const HashAlgorithm& tool) {
+                            return tool.digest_size <= kMaxDigestSize;
+                          }));
 
 const DigestBackend& BackendFor(std::string_view tool_name) {
   const int index = InArray(HashNames, tool_name);

@@ -36,8 +36,9 @@ std::string ToolNameFor(std::string_view published_name) {
 
 TEST(HashNames, EveryToolIsNamedForItsAlgorithm) {
   for (const HashAlgorithm& tool : HashNames) {
-    const auto* vectors =
-        std::ranges::find(kPublishedVectors, tool.algorithm, &test::PublishedVectors::algorithm);
+    const auto* vectors = std::find_if(
+        std::begin(kPublishedVectors), std::end(kPublishedVectors),
+        [&](const test::PublishedVectors& v) { return v.algorithm == tool.algorithm; });
     ASSERT_NE(vectors, std::end(kPublishedVectors)) << tool.tool_name;
     EXPECT_EQ(tool.tool_name, ToolNameFor(vectors->published_name));
   }

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "digest/hash_names.h"
@@ -50,12 +52,37 @@ void WriteNewFile(const std::string& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// The names that a system package links apart from the program, since the system's own
+// tools hold them.
+const std::set<std::string_view> kCoreutilsNames = {"md5sum", "sha1sum", "sha256sum", "sha384sum",
+                                                    "sha512sum"};
+
+// The names of the entries in `dir`.
+std::set<std::string> EntryNames(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 // `cmake --install` of this build into a staging directory: the prefix lies inside the
 // temporary tree too, so an install that ignored DESTDIR would show there, not in /usr.
+// Given `coreutils_dir`, the install script is run with that directory for the names
+// that coreutils has too, as a package build does.
 class StagedInstall {
  public:
+  StagedInstall() = default;
+  explicit StagedInstall(std::string coreutils_dir) : coreutils_dir_(std::move(coreutils_dir)) {}
+
   [[nodiscard]] RunResult Install() const {
-    return RunCase({.argv = {"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_},
+    const std::vector<std::string> argv =
+        coreutils_dir_.empty()
+            ? std::vector<std::string>{"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_}
+            : std::vector<std::string>{"cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix_,
+                                       "-DPOLYSUM_COREUTILS_NAMES_DIR=" + coreutils_dir_, "-P",
+                                       std::string(POLYSUM_BUILD_DIR) + "/cmake_install.cmake"};
+    return RunCase({.argv = argv,
                     .env = {"PATH=/usr/bin:/bin", "DESTDIR=" + stage_},
                     .binary = POLYSUM_CMAKE_COMMAND});
   }
@@ -65,7 +92,8 @@ class StagedInstall {
   }
   [[nodiscard]] std::string Program() const { return Staged(POLYSUM_INSTALL_BINDIR "/polysum"); }
   [[nodiscard]] std::string ToolName(std::string_view name) const {
-    return Staged(POLYSUM_INSTALL_BINDIR "/" + std::string(name));
+    const bool apart = !coreutils_dir_.empty() && kCoreutilsNames.contains(name);
+    return Staged((apart ? coreutils_dir_ : POLYSUM_INSTALL_BINDIR) + "/" + std::string(name));
   }
 
   void ExpectInstalled() const {
@@ -81,6 +109,7 @@ class StagedInstall {
   }
 
  private:
+  std::string coreutils_dir_;
   TempDir tmp_;
   std::string prefix_ = tmp_.Path("prefix");
   std::string stage_ = tmp_.Path("stage");
@@ -111,6 +140,24 @@ TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
     EXPECT_TRUE(Contains(second.out, "Up-to-date: " + staged.ToolName(name) + "\n")) << name;
   }
   EXPECT_EQ(second.err, "");
+}
+
+TEST(InstallRule, LinksTheCoreutilsNamesInADirectoryOfTheirOwnWhenAsked) {
+  const StagedInstall staged("lib/polysum");
+  for (const char* round : {"Installing: ", "Up-to-date: "}) {
+    const RunResult result = staged.Install();
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+    staged.ExpectInstalled();
+    std::set<std::string> in_bin = {"polysum"};
+    std::set<std::string> apart;
+    for (const std::string_view name : ToolNames()) {
+      (kCoreutilsNames.contains(name) ? apart : in_bin).emplace(name);
+      EXPECT_TRUE(Contains(result.out, round + staged.ToolName(name))) << round << name;
+    }
+    EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin) << round;
+    EXPECT_EQ(EntryNames(staged.Staged("lib/polysum")), apart) << round;
+    EXPECT_EQ(result.err, "") << round;
+  }
 }
 
 // An earlier installation changed so that some names are polysum without being hard links

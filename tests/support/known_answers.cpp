@@ -20,7 +20,8 @@ const std::string& TestMessage(Message message) {
 
 std::string KnownDigest(Algorithm algorithm, Message message) {
   const auto* vectors =
-      std::ranges::find(kPublishedVectors, algorithm, &PublishedVectors::algorithm);
+      std::find_if(std::begin(kPublishedVectors), std::end(kPublishedVectors),
+                   [&](const PublishedVectors& v) { return v.algorithm == algorithm; });
   if (vectors == std::end(kPublishedVectors)) {
     ADD_FAILURE() << "no published vectors for algorithm " << static_cast<int>(algorithm);
     return "";
@@ -29,7 +30,8 @@ std::string KnownDigest(Algorithm algorithm, Message message) {
 }
 
 std::string KnownDigest(std::string_view tool_name, Message message) {
-  const auto* tool = std::ranges::find(HashNames, tool_name, &HashAlgorithm::tool_name);
+  const auto* tool = std::find_if(HashNames.begin(), HashNames.end(),
+                                  [&](const HashAlgorithm& t) { return t.tool_name == tool_name; });
   if (tool == HashNames.end()) {
     ADD_FAILURE() << "no tool is named " << tool_name;
     return "";
