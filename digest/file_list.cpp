@@ -79,6 +79,11 @@ void PathList::Add(std::string_view path) {
   bytes_.push_back('\0');
 }
 
+void PathList::Clear() {
+  bytes_.clear();
+  offsets_.clear();
+}
+
 void PathList::SortUnique() {
   // strcmp compares as unsigned bytes, and the NUL that ends a prefix sorts it first.
   const auto less = [this](std::size_t a, std::size_t b) {
@@ -115,15 +120,15 @@ void ExpandPattern(std::string_view pattern, PathList& paths) {
   // Level by level rather than by recursion, so that deep patterns cost no stack. The
   // last level's matches go straight into `paths`: with a million of them, a copy counts.
   PathList found;
+  PathList next;
   found.Add(plan->base);
   for (std::size_t depth = 0; depth < levels->size(); ++depth) {
     const bool last = depth + 1 == levels->size();
-    PathList next;
+    next.Clear();
     for (std::size_t i = 0; i < found.size(); ++i) {
       SearchDirectory(found.c_str(i), (*levels)[depth], last ? paths : next);
     }
-    if (last) return;
-    found = std::move(next);
+    std::swap(found, next);
     if (found.empty()) return;
   }
 }

@@ -30,6 +30,7 @@ std::optional<ExpansionPlan> PlanExpansion(std::string_view pattern);
 class PathList {
  public:
   void Add(std::string_view path);
+  void Clear();
   /// Sorts the paths byte-wise as unsigned bytes, a prefix first, and drops repeats.
   void SortUnique();
 
