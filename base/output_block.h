@@ -25,8 +25,6 @@ class OutputBlock {
   /// of a failed write are dropped.
   int Flush();
 
-  [[nodiscard]] bool Empty() const { return used_ == 0; }
-
  private:
   int fd_;
   bool line_by_line_;

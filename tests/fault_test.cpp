@@ -78,12 +78,12 @@ TEST_F(FaultTest, AFullDiskStopsTheDigestsAtTheFirstBlock) {
 }
 
 TEST_F(FaultTest, AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd) {
-  // 1,000 bytes "a" when the size is taken, one million once the growth is in: more than
-  // one read past the size the program saw.
-  dir_.Write("grows", std::string(1000, 'a'));
+  // 10,000 bytes "a" when the size is taken, after the first read; one million once the
+  // growth is in, before the second: many reads past the size the program saw.
+  dir_.Write("grows", std::string(10000, 'a'));
   Expect({.name = "growing file",
           .argv = {kPolysum, "sha256sum", "grows"},
-          .env = ShimEnvironment("POLYSUM_FAULT_GROW_BY=999000"),
+          .env = ShimEnvironment("POLYSUM_FAULT_GROW_BY=990000"),
           .out = kMillionASha256 + "  grows\n"});
 }
 

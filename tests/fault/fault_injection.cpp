@@ -4,9 +4,9 @@
 //   POLYSUM_FAULT_CHAOS=SEED    every read may be interrupted (EINTR) or come up short,
 //                               and writes to standard output and error are interrupted
 //                               at random and otherwise take one byte at a time;
-//   POLYSUM_FAULT_GROW_BY=N     just before the first read from a file (descriptors 3 and
-//                               up), N bytes "a" are appended to it: it grows after the
-//                               program queried its size;
+//   POLYSUM_FAULT_GROW_BY=N     just before the second read from a file (descriptors 3
+//                               and up), N bytes "a" are appended to it: it grows after
+//                               the program has read from it and queried its size;
 //   POLYSUM_FAULT_WRITE_LOG=P   the byte count of every write to standard output is
 //                               appended to the file P, one line each.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
@@ -60,7 +60,7 @@ bool Chaos() {
 }
 
 std::array<long long, 1024> bytes_read{};
-std::array<bool, 1024> reading{};  // whether a file has been read from since it was opened
+std::array<int, 1024> reads{};  // reads from a file since it was opened
 
 // Writes `value` (not negative) in decimal at `out`; returns the digits written.
 std::size_t FormatDecimal(long long value, char* out) {
@@ -105,9 +105,8 @@ void LogWrite(long long written) {
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
-  if (GetSettings().grow_by > 0 && fd >= 3 && static_cast<std::size_t>(fd) < reading.size() &&
-      !reading[static_cast<std::size_t>(fd)]) {
-    reading[static_cast<std::size_t>(fd)] = true;
+  if (GetSettings().grow_by > 0 && fd >= 3 && static_cast<std::size_t>(fd) < reads.size() &&
+      ++reads[static_cast<std::size_t>(fd)] == 2) {
     Grow(fd, GetSettings().grow_by);
   }
   if (Chaos() && count > 0) {
@@ -150,7 +149,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 extern "C" int close(int fd) {
   if (fd >= 0 && static_cast<std::size_t>(fd) < bytes_read.size()) {
     bytes_read[static_cast<std::size_t>(fd)] = 0;
-    reading[static_cast<std::size_t>(fd)] = false;
+    reads[static_cast<std::size_t>(fd)] = 0;
   }
   return static_cast<int>(syscall(SYS_close, fd));
 }
