@@ -51,11 +51,11 @@ Outcome WriteOutput(std::string_view line) {
   return Checked(WriteAll(STDOUT_FILENO, line));
 }
 
-Outcome QueueOutput(std::string_view line) {
+Outcome QueueOutput(std::initializer_list<std::string_view> pieces) {
   StandardOutput& output = Output();
   if (output.failed) return Outcome::kOutputFailed;
   if (!output.block) output.block.emplace(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1);
-  return Checked(output.block->Add(line));
+  return Checked(output.block->Add(pieces));
 }
 
 Outcome FlushOutput() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "base/outcome.h"
@@ -17,10 +18,11 @@ void ReportError(std::string_view subject, int error);
 /// write error and gives `Outcome::kOutputFailed`.
 Outcome WriteOutput(std::string_view line);
 
-/// Holds `line` for standard output, to be written with others in one block; to a
-/// terminal it is written at once. Fails as `WriteOutput` does when a write is due.
-/// Once output has failed, it stays failed: nothing more is written or reported.
-Outcome QueueOutput(std::string_view line);
+/// Holds the line that `pieces` make when joined for standard output, to be written with
+/// others in one block; to a terminal it is written at once. Fails as `WriteOutput` does
+/// when a write is due. Once output has failed, it stays failed: nothing more is written
+/// or reported.
+Outcome QueueOutput(std::initializer_list<std::string_view> pieces);
 
 /// Writes the lines that `QueueOutput` holds, failing as `WriteOutput` does.
 Outcome FlushOutput();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 namespace polysum {
@@ -16,10 +17,11 @@ class OutputBlock {
  public:
   OutputBlock(int fd, bool line_by_line) : fd_(fd), line_by_line_(line_by_line) {}
 
-  /// Adds `lines`, writing the block first when they would not fit in it; lines that do
-  /// not fit in an empty block, or every line when writing line by line, are written at
-  /// once. Returns the errno of a failed write, or 0.
-  int Add(std::string_view lines);
+  /// Adds the lines that `pieces` make when joined, writing the block first when they
+  /// would not fit in it; lines that do not fit in an empty block, or every line when
+  /// writing line by line, are written at once, in one write. Returns the errno of a
+  /// failed write, or 0.
+  int Add(std::initializer_list<std::string_view> pieces);
 
   /// Writes the lines held, if any. Returns the errno of a failed write, or 0. The lines
   /// of a failed write are dropped.

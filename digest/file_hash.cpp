@@ -87,9 +87,7 @@ Outcome FileHash(std::string_view tool_name, const char* path) {
     ReportError(path, read->read_error);
     return Outcome::kInputFailed;
   }
-  std::string line = digest.FinishHex();
-  line.append("  ").append(path).push_back('\n');
-  return QueueOutput(line);
+  return QueueOutput({digest.FinishHex(), "  ", path, "\n"});
 }
 
 }  // namespace polysum
