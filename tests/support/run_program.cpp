@@ -73,11 +73,11 @@ void WrapInEmulator(std::string& binary, std::vector<std::string>& argv,
   argv = std::move(wrapped);
 }
 
-// The child's standard output, and for a pipe read while the child runs, its reading end.
+// The child's standard output, and what the test holds of it while the child runs.
 struct Output {
   UniqueFd fd;
-  UniqueFd reader;
-  UniqueFd terminal;  // the controlling side of a pseudo-terminal, held while the child runs
+  UniqueFd reader;    // a pipe's reading end, read once
+  UniqueFd terminal;  // the controlling side of a pseudo-terminal
 };
 
 Output OpenTerminal() {
