@@ -84,7 +84,8 @@ void Grow(int fd, long long count) {
   std::array<char, 4096> a_bytes{};
   a_bytes.fill('a');
   while (count > 0) {
-    const long long chunk = std::min<long long>(count, a_bytes.size());
+    // syscall() takes its arguments as longs: a long long would not fit on 32-bit x86.
+    const auto chunk = static_cast<long>(std::min<long long>(count, a_bytes.size()));
     if (syscall(SYS_write, appender, a_bytes.data(), chunk) != chunk) break;
     count -= chunk;
   }
@@ -98,7 +99,7 @@ void LogWrite(long long written) {
   std::array<char, 24> line{};
   const std::size_t length = FormatDecimal(written, line.data());
   line[length] = '\n';
-  syscall(SYS_write, log, line.data(), length + 1);
+  syscall(SYS_write, log, line.data(), static_cast<long>(length + 1));
   syscall(SYS_close, log);
 }
 
