@@ -182,9 +182,9 @@ TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
 std::string WriteManyFiles(const TempDir& dir, int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) {
-    std::string name = std::to_string(100000 + i);
+    const std::string name = std::to_string(100000 + i);
     dir.Write(name, "abc");
-    lines += kAbcSha256 + "  " + name + "\n";
+    lines.append(kAbcSha256).append("  ").append(name).push_back('\n');
   }
   return lines;
 }

@@ -58,7 +58,7 @@ def parse_arguments() -> argparse.Namespace:
     parser.add_argument("sections", nargs="*", metavar="SECTION",
                         help=f"sections to run, in this order: {' '.join(SECTIONS)} (default: all)")
     parser.add_argument("--quick", action="store_true",
-                        help="small sizes and few runs: about two minutes")
+                        help="small sizes and few runs: about three minutes")
     for name, full, quick, meaning in SETTINGS:
         parser.add_argument(f"--{name.replace('_', '-')}", type=type(full), metavar="N",
                             help=f"{meaning} (default {full}, quick {quick})")
