@@ -11,6 +11,7 @@
 #include "app/path_rules.h"
 #include "app/stdin_digest.h"
 #include "base/io.h"
+#include "base/messages.h"
 #include "base/outcome.h"
 #include "digest/file_hash.h"
 #include "digest/file_list.h"
@@ -34,14 +35,16 @@ std::optional<std::string_view> ResolveTool(std::span<const std::string>& operan
   return HashNames[static_cast<std::size_t>(index)].tool_name;
 }
 
-// Every listed file is digested; lost output ends the run at once.
+// Every listed file is digested; lost output ends the run at once. The lines are held
+// and written in blocks, so the last of them are written at the end.
 Outcome DigestFiles(std::string_view tool, std::span<const std::string> operands) {
+  const PathList paths = GetFileList(operands);
   Outcome outcome = Outcome::kSuccess;
-  for (const std::string& path : GetFileList(operands)) {
-    outcome = Worse(outcome, FileHash(tool, path));
-    if (outcome == Outcome::kOutputFailed) break;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    outcome = Worse(outcome, FileHash(tool, paths.c_str(i)));
+    if (outcome == Outcome::kOutputFailed) return outcome;
   }
-  return outcome;
+  return Worse(outcome, FlushOutput());
 }
 
 // The banner wins over the installer, and the installer over the digests.

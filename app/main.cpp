@@ -6,10 +6,17 @@
 
 #include "app/dispatch.h"
 #include "base/io.h"
+#include "base/messages.h"
 
 int main(int argc, char** argv) {
   try {
-    return polysum::Main(argc, argv);
+    try {
+      return polysum::Main(argc, argv);
+    } catch (...) {
+      // Lines held for standard output go before the message about the failure.
+      (void)polysum::FlushOutput();
+      throw;
+    }
   } catch (const std::bad_alloc&) {
     polysum::WriteAll(STDERR_FILENO, "polysum: out of memory\n");
   } catch (const std::exception& error) {

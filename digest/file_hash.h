@@ -21,12 +21,21 @@ struct StreamOutcome {
 };
 
 /// Feeds everything read from `fd` through `buffer` into `digest`, until end of file or
-/// the first read error; interrupted reads are repeated.
-StreamOutcome DigestStream(int fd, std::span<char> buffer, Digest& digest);
+/// the first read error; interrupted reads are repeated. End of file is a read that
+/// returns 0, or, when `known_size` is not 0, a short read that brings the bytes read to
+/// exactly `known_size`: the size of a regular file, which saves the read that would
+/// return 0.
+StreamOutcome DigestStream(int fd, std::span<char> buffer, Digest& digest,
+                           std::uint64_t known_size = 0);
 
-/// Prints "<hex digest>  <path>\n" for the file at `path` under `tool_name`, in one
-/// write. Prints nothing when the file cannot be opened or queried, or is a directory;
-/// a read error is reported instead of a digest of part of the file.
-Outcome FileHash(std::string_view tool_name, const std::string& path);
+/// Files from this size on have the output lines before theirs written first, so that
+/// a reader watching big files sees each line once its file is done.
+inline constexpr std::uint64_t kFlushBeforeSize = std::uint64_t{1024} * 1024;
+
+/// Adds "<hex digest>  <path>\n" for the file at `path` under `tool_name` to standard
+/// output's block (see `QueueOutput`). Adds nothing when the file cannot be opened or
+/// queried, or is a directory; a read error is reported instead of a digest of part of
+/// the file.
+Outcome FileHash(std::string_view tool_name, const char* path);
 
 }  // namespace polysum

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "app/path_rules.h"
 #include "base/io.h"
@@ -13,27 +13,22 @@
 namespace polysum {
 namespace {
 
-// Appends, in byte-wise order of the names, the cleaned path of every entry of
+// Appends, in the order the directory lists them, the cleaned path of every entry of
 // `directory` whose name `pattern` matches. A directory that cannot be reached or listed
 // contributes nothing; a listing error keeps the names read before it.
-void SearchDirectory(const std::string& directory, const NamePattern& pattern,
-                     std::vector<std::string>& paths) {
+void SearchDirectory(const char* directory, const NamePattern& pattern, PathList& paths) {
   struct stat status {};
-  if (stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return;
-  const UniqueDir stream(opendir(directory.c_str()));
+  if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return;
+  const UniqueDir stream(opendir(directory));
   if (!stream) return;
-  std::vector<std::string> names;
+  std::string joined = std::string(directory) + "/";
+  const std::size_t prefix = joined.size();
   while (const dirent* entry = readdir(stream.get())) {
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (pattern.Matches(name)) names.emplace_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  std::string joined = directory + "/";
-  for (const std::string& name : names) {
-    joined.resize(directory.size() + 1);
+    if (name == "." || name == ".." || !pattern.Matches(name)) continue;
+    joined.resize(prefix);
     joined += name;
-    paths.push_back(CleanPath(joined));
+    paths.Add(CleanPath(joined));
   }
 }
 
@@ -78,37 +73,70 @@ std::optional<ExpansionPlan> PlanExpansion(std::string_view pattern) {
   return plan;
 }
 
-void ExpandPattern(std::string_view pattern, std::vector<std::string>& paths) {
+void PathList::Add(std::string_view path) {
+  offsets_.push_back(bytes_.size());
+  bytes_.insert(bytes_.end(), path.begin(), path.end());
+  bytes_.push_back('\0');
+}
+
+void PathList::Clear() {
+  bytes_.clear();
+  offsets_.clear();
+}
+
+void PathList::SortUnique() {
+  // strcmp compares as unsigned bytes, and the NUL that ends a prefix sorts it first.
+  const auto less = [this](std::size_t a, std::size_t b) {
+    return std::strcmp(bytes_.data() + a, bytes_.data() + b) < 0;
+  };
+  const auto same = [this](std::size_t a, std::size_t b) {
+    return std::strcmp(bytes_.data() + a, bytes_.data() + b) == 0;
+  };
+  std::sort(offsets_.begin(), offsets_.end(), less);
+  offsets_.erase(std::unique(offsets_.begin(), offsets_.end(), same), offsets_.end());
+}
+
+std::vector<std::string> PathList::ToStrings() const {
+  std::vector<std::string> strings;
+  strings.reserve(size());
+  for (std::size_t i = 0; i < size(); ++i) strings.emplace_back((*this)[i]);
+  return strings;
+}
+
+void ExpandPattern(std::string_view pattern, PathList& paths) {
   // No file name holds a NUL byte, and the system calls would stop at it.
   if (pattern.find('\0') != std::string_view::npos) return;
   if (!NamePattern::Compile(pattern)) return;
   if (!HasWildcard(pattern)) {
     const std::string path(pattern);
     struct stat status {};
-    if (lstat(path.c_str(), &status) == 0) paths.push_back(path);
+    if (lstat(path.c_str(), &status) == 0) paths.Add(path);
     return;
   }
   const std::optional<ExpansionPlan> plan = PlanExpansion(pattern);
   if (!plan) return;
   const std::optional<std::vector<NamePattern>> levels = CompileLevels(*plan);
   if (!levels) return;
-  // Level by level rather than by recursion, so that deep patterns cost no stack.
-  std::vector<std::string> found{std::string(plan->base)};
-  for (const NamePattern& level : *levels) {
-    std::vector<std::string> next;
-    for (const std::string& directory : found) SearchDirectory(directory, level, next);
-    found = std::move(next);
+  // Level by level rather than by recursion, so that deep patterns cost no stack. The
+  // last level's matches go straight into `paths`: with a million of them, a copy counts.
+  PathList found;
+  PathList next;
+  found.Add(plan->base);
+  for (std::size_t depth = 0; depth < levels->size(); ++depth) {
+    const bool last = depth + 1 == levels->size();
+    next.Clear();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      SearchDirectory(found.c_str(i), (*levels)[depth], last ? paths : next);
+    }
+    std::swap(found, next);
     if (found.empty()) return;
   }
-  std::move(found.begin(), found.end(), std::back_inserter(paths));
 }
 
-std::vector<std::string> GetFileList(std::span<const std::string> operands) {
-  std::vector<std::string> paths;
+PathList GetFileList(std::span<const std::string> operands) {
+  PathList paths;
   for (const std::string& operand : operands) ExpandPattern(operand, paths);
-  // std::string compares its bytes as unsigned values, and a prefix first.
-  std::sort(paths.begin(), paths.end());
-  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  paths.SortUnique();
   return paths;
 }
 

@@ -25,12 +25,37 @@ struct ExpansionPlan {
 /// `kNestedExpansionLimit` nested expansions or more. Does not check the name patterns.
 std::optional<ExpansionPlan> PlanExpansion(std::string_view pattern);
 
-/// Appends the paths `pattern` expands to, in the order found: nothing for a malformed
-/// pattern or one that matches nothing; the pattern itself, uncleaned, when it has no
-/// wildcard and names something; otherwise cleaned paths of matching directory entries.
-void ExpandPattern(std::string_view pattern, std::vector<std::string>& paths);
+/// Paths in one block of bytes, each ended by a NUL byte (which no path holds), with the
+/// offset of each: a million paths cost a few bytes each beyond their own.
+class PathList {
+ public:
+  void Add(std::string_view path);
+  void Clear();
+  /// Sorts the paths byte-wise as unsigned bytes, a prefix first, and drops repeats.
+  void SortUnique();
+
+  [[nodiscard]] std::size_t size() const { return offsets_.size(); }
+  [[nodiscard]] bool empty() const { return offsets_.empty(); }
+  /// The path at `index`, ended by a NUL byte.
+  [[nodiscard]] const char* c_str(std::size_t index) const {
+    return bytes_.data() + offsets_[index];
+  }
+  [[nodiscard]] std::string_view operator[](std::size_t index) const { return c_str(index); }
+  /// The paths in order, as strings; for tests and messages.
+  [[nodiscard]] std::vector<std::string> ToStrings() const;
+
+ private:
+  std::vector<char> bytes_;
+  std::vector<std::size_t> offsets_;
+};
+
+/// Appends the paths `pattern` expands to: nothing for a malformed pattern or one that
+/// matches nothing; the pattern itself, uncleaned, when it has no wildcard and names
+/// something; otherwise cleaned paths of matching directory entries, in the order the
+/// directories list them.
+void ExpandPattern(std::string_view pattern, PathList& paths);
 
 /// All paths that `operands` expand to, sorted byte-wise as unsigned bytes, each once.
-std::vector<std::string> GetFileList(std::span<const std::string> operands);
+PathList GetFileList(std::span<const std::string> operands);
 
 }  // namespace polysum

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "base/output_block.h"
 #include "digest/hash_names.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
@@ -56,6 +58,78 @@ TEST_F(FaultTest, LostOutputIsReportedOnceAndEndsTheRunWithStatusOne) {
     c.status = 1;
     Expect(c);
   }
+}
+
+TEST_F(FaultTest, AFullDiskStopsTheDigestsAtTheFirstBlock) {
+  // More lines than one block holds, then a file that would fail to read: its message
+  // would show that digesting went on after the failed write.
+  std::vector<std::string> argv = {kPolysum, "sha256sum"};
+  for (int i = 0; i < 2000; ++i) {
+    argv.push_back(std::to_string(100000 + i));
+    dir_.Write(argv.back(), "abc");
+  }
+  ASSERT_EQ(symlink("/proc/self/mem", dir_.Path("z").c_str()), 0);
+  argv.emplace_back("z");
+  Expect({.name = "many files to /dev/full",
+          .argv = argv,
+          .stdout_to = test::Stdout::kFull,
+          .err = kWriteError,
+          .status = 1});
+}
+
+TEST_F(FaultTest, AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd) {
+  // 10,000 bytes "a" when the size is taken, after the first read; one million once the
+  // growth is in, before the second: many reads past the size the program saw.
+  dir_.Write("grows", std::string(10000, 'a'));
+  Expect({.name = "growing file",
+          .argv = {kPolysum, "sha256sum", "grows"},
+          .env = ShimEnvironment("POLYSUM_FAULT_GROW_BY=990000"),
+          .out = kMillionASha256 + "  grows\n"});
+}
+
+// The byte counts of the writes to standard output in a run with `log` set.
+std::vector<std::size_t> WriteSizes(const std::string& log) {
+  std::vector<std::size_t> sizes;
+  std::istringstream lines(test::ReadFile(log));
+  for (std::size_t size = 0; lines >> size;) sizes.push_back(size);
+  return sizes;
+}
+
+TEST_F(FaultTest, LinesGoOutInBlocksOfWholeLinesAndBeforeABigFile) {
+  // Lines of 73 bytes: 64 hex digits, two spaces, a six-byte name, a line feed.
+  constexpr std::size_t kLine = 73;
+  std::vector<std::string> argv = {kPolysum, "sha256sum"};
+  for (int i = 0; i < 2000; ++i) {
+    argv.push_back(std::to_string(100000 + i));
+    dir_.Write(argv.back(), "abc");
+  }
+  dir_.Write("300000", std::string(std::size_t{1} << 20, 'x'));  // big enough to flush first
+  dir_.Write("300001", "abc");
+  argv.insert(argv.end(), {"300000", "300001"});
+  const std::string log = dir_.Path("writes");
+  const test::RunResult result = test::RunCase(
+      {.argv = argv, .env = ShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log)}, dir_.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  ASSERT_EQ(result.out.size(), 2002 * kLine);
+  const std::size_t per_block = kOutputBlockSize / kLine;
+  // Full blocks of the small files' lines, the rest of them before the big file, then the
+  // last two lines at the end.
+  std::vector<std::size_t> expected(2000 / per_block, per_block * kLine);
+  expected.push_back((2000 % per_block) * kLine);
+  expected.push_back(2 * kLine);
+  EXPECT_EQ(WriteSizes(log), expected);
+}
+
+TEST_F(FaultTest, ATerminalGetsOneWritePerLine) {
+  for (const char* name : {"100000", "100001", "100002"}) dir_.Write(name, "abc");
+  const std::string log = dir_.Path("writes");
+  const test::RunResult result =
+      test::RunCase({.argv = {kPolysum, "sha256sum", "1*"},
+                     .env = ShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),
+                     .stdout_to = test::Stdout::kTerminal},
+                    dir_.root());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(WriteSizes(log), std::vector<std::size_t>(3, 73));
 }
 
 TEST_F(FaultTest, AFailedReadOfStandardInputPrintsNoDigest) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/io.h"
+#include "base/output_block.h"
 #include "digest/hash_names.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
@@ -176,6 +177,64 @@ TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
              dir.root());
 }
 
+// Files holding "abc", enough that their lines fill several output blocks and more than
+// a pipe holds; returns the lines expected for them in order.
+std::string WriteManyFiles(const TempDir& dir, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    const std::string name = std::to_string(100000 + i);
+    dir.Write(name, "abc");
+    lines.append(kAbcSha256).append("  ").append(name).push_back('\n');
+  }
+  return lines;
+}
+
+TEST(FileHash, LinesOfManyFilesComeWholeAndInOrderAcrossBlocks) {
+  const TempDir dir;
+  const std::string lines = WriteManyFiles(dir, 4000);  // 288,000 bytes of lines
+  ASSERT_GT(lines.size(), 4 * kOutputBlockSize);
+  ExpectCase({.name = "many files", .argv = {kPolysum, "sha256sum", "1*"}, .out = lines},
+             dir.root());
+}
+
+TEST(FileHash, ABrokenPipeAfterTheFirstBlockEndsTheProgramBySignal) {
+  const TempDir dir;
+  const std::string lines = WriteManyFiles(dir, 4000);
+  const test::RunResult result =
+      test::RunCase({.argv = {kPolysum, "sha256sum", "1*"},
+                     .stdout_to = test::Stdout::kPipeClosedAfterFirstRead,
+                     .ignore_broken_pipe = true},
+                    dir.root());
+  EXPECT_EQ(result.status, 128 + SIGPIPE);
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(result.out.empty());
+  EXPECT_TRUE(lines.starts_with(result.out));
+}
+
+TEST(FileHash, AReadErrorKeepsItsPlaceAmongTheLinesWhenBothStreamsShareAFile) {
+  // The program's own memory from address 0: opens as a regular file, then fails to read.
+  const TempDir dir;
+  dir.Write("a", "abc");
+  dir.Write("z", "abc");
+  std::filesystem::create_symlink("/proc/self/mem", dir.Path("m"));
+  ExpectCase({.name = "merged",
+              .argv = {kPolysum, "sha256sum", "a", "m", "z"},
+              .stdout_to = test::Stdout::kMerged,
+              .out = kAbcSha256 + "  a\npolysum: m: Input/output error\n" + kAbcSha256 + "  z\n",
+              .status = 1},
+             dir.root());
+}
+
+TEST(FileHash, AFileThatShowsNoSizeIsReadWhole) {
+  if (test::RunsUnderEmulator()) GTEST_SKIP() << "the emulator shows its own command line";
+  // /proc files show a size of 0 and still have content; this one is the program's
+  // arguments, each ended by a NUL byte. Digest by Python's hashlib.
+  ExpectCase({.name = "/proc/self/cmdline",
+              .argv = {"polysum", "sha256sum", "/proc/self/cmdline"},
+              .out = "9ebbfba967c7b455ef39001b252e13c714ded62eea5522af2e6ffe1083b295ce"
+                     "  /proc/self/cmdline\n"});
+}
+
 TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
   std::array<int, 2> ends{};
   ASSERT_EQ(pipe(ends.data()), 0);
@@ -197,6 +256,34 @@ TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
   const StreamOutcome failed = DigestStream(directory.Get(), buffer, untouched);
   EXPECT_EQ(failed.bytes_digested, 0U);
   EXPECT_EQ(failed.read_error, EISDIR);
+}
+
+TEST(DigestStream, StopsAtAKnownSizeOnlyAfterAShortReadThatReachesIt) {
+  // A pipe kept open with nothing more in it: a read past "abc" fails with EAGAIN, which
+  // shows whether one was made.
+  std::array<int, 2> ends{};
+  ASSERT_EQ(pipe2(ends.data(), O_NONBLOCK | O_CLOEXEC), 0);
+  const UniqueFd reader(ends[0]);
+  const UniqueFd writer(ends[1]);
+  struct SizeCase {
+    std::uint64_t known_size;
+    std::size_t buffer_size;
+    int read_error;
+  };
+  const SizeCase cases[] = {
+      {3, 8192, 0},                       // the short read reaches the size: done
+      {0, 8192, EAGAIN},                  // no size known
+      {2, 8192, EAGAIN},                  // the size does not match what came
+      {4, 8192, EAGAIN}, {3, 3, EAGAIN},  // a full read may end exactly at the end, or not
+  };
+  for (const SizeCase& c : cases) {
+    ASSERT_EQ(write(writer.Get(), "abc", 3), 3);
+    std::vector<char> buffer(c.buffer_size);
+    Digest digest("sha256sum");
+    const StreamOutcome outcome = DigestStream(reader.Get(), buffer, digest, c.known_size);
+    EXPECT_EQ(outcome.bytes_digested, 3U) << c.known_size << " " << c.buffer_size;
+    EXPECT_EQ(outcome.read_error, c.read_error) << c.known_size << " " << c.buffer_size;
+  }
 }
 
 }  // namespace

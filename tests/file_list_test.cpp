@@ -87,7 +87,7 @@ class FileListTest : public ::testing::Test {
 
   void ExpectList(const Paths& operands, const Paths& expected) const {
     const ScopedWorkingDirectory inside(tree_.root());
-    EXPECT_EQ(GetFileList(operands), expected) << ::testing::PrintToString(operands);
+    EXPECT_EQ(GetFileList(operands).ToStrings(), expected) << ::testing::PrintToString(operands);
   }
 
   TempDir tree_;
@@ -146,7 +146,8 @@ TEST(FileList, FindsAFileManyWildcardLevelsDown) {
   const std::size_t depth = 40;
   tree.Write(Repeat("d/", depth) + "f", "");
   const ScopedWorkingDirectory inside(tree.root());
-  EXPECT_EQ(GetFileList(Paths{Repeat("*/", depth) + "?"}), Paths{Repeat("d/", depth) + "f"});
+  EXPECT_EQ(GetFileList(Paths{Repeat("*/", depth) + "?"}).ToStrings(),
+            Paths{Repeat("d/", depth) + "f"});
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 //                               once N bytes have been read from one open file;
 //   POLYSUM_FAULT_CHAOS=SEED    every read may be interrupted (EINTR) or come up short,
 //                               and writes to standard output and error are interrupted
-//                               at random and otherwise take one byte at a time.
+//                               at random and otherwise take one byte at a time;
+//   POLYSUM_FAULT_GROW_BY=N     just before the second read from a file (descriptors 3
+//                               and up), N bytes "a" are appended to it: it grows after
+//                               the program has read from it and queried its size;
+//   POLYSUM_FAULT_WRITE_LOG=P   the byte count of every write to standard output is
+//                               appended to the file P, one line each.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,6 +27,8 @@ namespace {
 struct Settings {
   long long read_limit = -1;  // No limit when negative.
   std::uint64_t chaos_seed = 0;
+  long long grow_by = 0;
+  const char* write_log = nullptr;
 };
 
 const Settings& GetSettings() {
@@ -30,6 +38,9 @@ const Settings& GetSettings() {
       s.read_limit = std::strtoll(limit, nullptr, 10);
     if (const char* seed = std::getenv("POLYSUM_FAULT_CHAOS"))
       s.chaos_seed = std::strtoull(seed, nullptr, 10);
+    if (const char* grow = std::getenv("POLYSUM_FAULT_GROW_BY"))
+      s.grow_by = std::strtoll(grow, nullptr, 10);
+    s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
     return s;
   }();
   return settings;
@@ -49,10 +60,56 @@ bool Chaos() {
 }
 
 std::array<long long, 1024> bytes_read{};
+std::array<int, 1024> reads{};  // reads from a file since it was opened
+
+// Writes `value` (not negative) in decimal at `out`; returns the digits written.
+std::size_t FormatDecimal(long long value, char* out) {
+  std::array<char, 20> reversed{};
+  std::size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (std::size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  return count;
+}
+
+// Appends `count` bytes "a" to the file open as `fd`, through a descriptor of its own.
+void Grow(int fd, long long count) {
+  std::array<char, 32> path{"/proc/self/fd/"};
+  FormatDecimal(fd, path.data() + 14);
+  const auto appender =
+      static_cast<int>(syscall(SYS_openat, AT_FDCWD, path.data(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (appender < 0) return;
+  std::array<char, 4096> a_bytes{};
+  a_bytes.fill('a');
+  while (count > 0) {
+    // syscall() takes its arguments as longs: a long long would not fit on 32-bit x86.
+    const auto chunk = static_cast<long>(std::min<long long>(count, a_bytes.size()));
+    if (syscall(SYS_write, appender, a_bytes.data(), chunk) != chunk) break;
+    count -= chunk;
+  }
+  syscall(SYS_close, appender);
+}
+
+void LogWrite(long long written) {
+  const auto log = static_cast<int>(syscall(SYS_openat, AT_FDCWD, GetSettings().write_log,
+                                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+  if (log < 0) return;
+  std::array<char, 24> line{};
+  const std::size_t length = FormatDecimal(written, line.data());
+  line[length] = '\n';
+  syscall(SYS_write, log, line.data(), static_cast<long>(length + 1));
+  syscall(SYS_close, log);
+}
 
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  if (GetSettings().grow_by > 0 && fd >= 3 && static_cast<std::size_t>(fd) < reads.size() &&
+      ++reads[static_cast<std::size_t>(fd)] == 2) {
+    Grow(fd, GetSettings().grow_by);
+  }
   if (Chaos() && count > 0) {
     const std::uint64_t roll = NextRandom();
     if (roll % 4 == 0) {
@@ -84,13 +141,16 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     }
     count = 1;
   }
-  return static_cast<ssize_t>(syscall(SYS_write, fd, buffer, count));
+  const auto written = static_cast<ssize_t>(syscall(SYS_write, fd, buffer, count));
+  if (GetSettings().write_log != nullptr && fd == 1 && written >= 0) LogWrite(written);
+  return written;
 }
 
 // A descriptor number is reused by the next file opened; its count starts afresh.
 extern "C" int close(int fd) {
   if (fd >= 0 && static_cast<std::size_t>(fd) < bytes_read.size()) {
     bytes_read[static_cast<std::size_t>(fd)] = 0;
+    reads[static_cast<std::size_t>(fd)] = 0;
   }
   return static_cast<int>(syscall(SYS_close, fd));
 }

@@ -7,8 +7,10 @@
 
 #include <array>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "base/io.h"
 #include "tests/support/temp_dir.h"
@@ -71,20 +73,54 @@ void WrapInEmulator(std::string& binary, std::vector<std::string>& argv,
   argv = std::move(wrapped);
 }
 
-UniqueFd OpenOutput(const Case& c, const std::string& capture) {
+// The child's standard output, and what the test holds of it while the child runs.
+struct Output {
+  UniqueFd fd;
+  UniqueFd reader;    // a pipe's reading end, read once
+  UniqueFd terminal;  // the controlling side of a pseudo-terminal
+};
+
+Output OpenTerminal() {
+  Output output;
+  output.terminal = UniqueFd(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!output.terminal.Valid() || grantpt(output.terminal.Get()) != 0 ||
+      unlockpt(output.terminal.Get()) != 0) {
+    return {};
+  }
+  const char* name = ptsname(output.terminal.Get());
+  if (name != nullptr) output.fd = UniqueFd(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  return output;
+}
+
+Output OpenOutput(const Case& c, const std::string& capture, int err_fd) {
   switch (c.stdout_to) {
     case Stdout::kCaptured:
-      return UniqueFd(open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+      return {
+          UniqueFd(open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)), {}, {}};
+    case Stdout::kMerged:
+      return {UniqueFd(fcntl(err_fd, F_DUPFD_CLOEXEC, 0)), {}, {}};
     case Stdout::kFull:
-      return UniqueFd(open("/dev/full", O_WRONLY | O_CLOEXEC));
-    case Stdout::kClosedPipe: {
+      return {UniqueFd(open("/dev/full", O_WRONLY | O_CLOEXEC)), {}, {}};
+    case Stdout::kTerminal:
+      return OpenTerminal();
+    case Stdout::kClosedPipe:
+    case Stdout::kPipeClosedAfterFirstRead: {
       std::array<int, 2> ends{};
       if (pipe2(ends.data(), O_CLOEXEC) != 0) return {};
-      const UniqueFd reader(ends[0]);
-      return UniqueFd(ends[1]);
+      UniqueFd reader(ends[0]);
+      if (c.stdout_to == Stdout::kClosedPipe) reader = UniqueFd();
+      return {UniqueFd(ends[1]), std::move(reader), {}};
     }
   }
   return {};
+}
+
+// What one read of `reader` brings; the reader is closed afterwards.
+std::string ReadOnceAndClose(UniqueFd reader) {
+  std::string bytes(std::size_t{1} << 20, '\0');
+  const std::ptrdiff_t got = ReadSome(reader.Get(), bytes);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
 }
 
 void Substitute(std::string& text, std::string_view root) {
@@ -131,8 +167,9 @@ RunResult RunCase(const Case& unrooted, std::string_view root) {
   const std::string err_path = io.Path("stderr");
   const std::string in_path = c.stdin_path.empty() ? io.Write("stdin", c.input) : c.stdin_path;
   const UniqueFd in(open(in_path.c_str(), O_RDONLY | O_CLOEXEC));
-  const UniqueFd out = OpenOutput(c, out_path);
   const UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  Output output = OpenOutput(c, out_path, err.Get());
+  const UniqueFd& out = output.fd;
   RunResult result;
   if (!in.Valid() || !out.Valid() || !err.Valid()) {
     ADD_FAILURE() << c.name << ": cannot set up the child's standard streams";
@@ -155,6 +192,10 @@ RunResult RunCase(const Case& unrooted, std::string_view root) {
   if (pid == 0) {
     ExecChild(c, binary, in.Get(), out.Get(), err.Get(), argv_pointers.data(), env_pointers.data());
   }
+  if (output.reader.Valid()) {
+    output.fd = UniqueFd();  // so that the pipe ends when the child's end does
+    result.out = ReadOnceAndClose(std::move(output.reader));
+  }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) {
     ADD_FAILURE() << c.name << ": cannot run " << binary;
@@ -162,8 +203,9 @@ RunResult RunCase(const Case& unrooted, std::string_view root) {
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
-  if (c.stdout_to == Stdout::kCaptured) result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
+  if (c.stdout_to == Stdout::kCaptured) result.out = ReadFile(out_path);
+  if (c.stdout_to == Stdout::kMerged) result.out = std::exchange(result.err, {});
   return result;
 }
 

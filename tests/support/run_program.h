@@ -16,9 +16,12 @@ bool RunsUnderEmulator();
 
 /// Where a run's standard output goes.
 enum class Stdout {
-  kCaptured,    ///< A file, read back as the run's output.
-  kFull,        ///< /dev/full, where every write fails for want of space.
-  kClosedPipe,  ///< A pipe whose reading end is already closed.
+  kCaptured,                  ///< A file, read back as the run's output.
+  kFull,                      ///< /dev/full, where every write fails for want of space.
+  kClosedPipe,                ///< A pipe whose reading end is already closed.
+  kMerged,                    ///< The file standard error goes to, read back as the run's output.
+  kPipeClosedAfterFirstRead,  ///< A pipe read once, into the run's output, then closed.
+  kTerminal,                  ///< A pseudo-terminal, not read: keep the output short.
 };
 
 /// One end-to-end case: how a program is started, and what it must leave behind. In
