@@ -38,17 +38,19 @@ namespace {
 
 // The size a regular file's reading may stop at, from the status query: its size, unless
 // that is 0 (files in /proc and the like show 0 and still have content); 0 when no size
-// is to be trusted. Nothing when the query fails.
+// is to be trusted. Nothing when the query fails or names a directory, which some
+// systems let a program read.
 std::optional<std::uint64_t> KnownSize(int fd) {
   struct stat status {};
-  if (fstat(fd, &status) != 0) return std::nullopt;
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) return std::nullopt;
   if (!S_ISREG(status.st_mode) || status.st_size <= 0) return 0;
   return static_cast<std::uint64_t>(status.st_size);
 }
 
 // Reads the open file `fd` into `digest`; nothing when it is to be skipped in silence (a
 // directory, or a file that cannot be queried). The first read comes before the status
-// query: an empty file then needs none, and a directory fails that read with EISDIR.
+// query: an empty file then needs none, and a directory fails that read with EISDIR or,
+// where directories can be read, shows in the status.
 // Lines held for standard output are written first when the file is big.
 std::optional<StreamOutcome> ReadFile(int fd, std::span<char> buffer, Digest& digest,
                                       Outcome& output) {

@@ -77,6 +77,16 @@ TEST_F(FaultTest, AFullDiskStopsTheDigestsAtTheFirstBlock) {
           .status = 1});
 }
 
+// Where a directory can be read like a file, its status still keeps it out of the list.
+TEST_F(FaultTest, ADirectoryThatCanBeReadIsStillSkipped) {
+  dir_.MakeDir("sub");
+  dir_.Write("small", "abc");
+  Expect({.name = "readable directory",
+          .argv = {kPolysum, "sha256sum", "sub", "s*"},
+          .env = ShimEnvironment("POLYSUM_FAULT_READ_DIRECTORIES=1"),
+          .out = kAbcSha256 + "  small\n"});
+}
+
 TEST_F(FaultTest, AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd) {
   // 10,000 bytes "a" when the size is taken, after the first read; one million once the
   // growth is in, before the second: many reads past the size the program saw.

@@ -8,7 +8,9 @@
 //                               and up), N bytes "a" are appended to it: it grows after
 //                               the program has read from it and queried its size;
 //   POLYSUM_FAULT_WRITE_LOG=P   the byte count of every write to standard output is
-//                               appended to the file P, one line each.
+//                               appended to the file P, one line each;
+//   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
+//                               as on systems that let programs read directories.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -29,6 +32,7 @@ struct Settings {
   std::uint64_t chaos_seed = 0;
   long long grow_by = 0;
   const char* write_log = nullptr;
+  bool read_directories = false;
 };
 
 const Settings& GetSettings() {
@@ -41,6 +45,7 @@ const Settings& GetSettings() {
     if (const char* grow = std::getenv("POLYSUM_FAULT_GROW_BY"))
       s.grow_by = std::strtoll(grow, nullptr, 10);
     s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
+    s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
     return s;
   }();
   return settings;
@@ -60,7 +65,21 @@ bool Chaos() {
 }
 
 std::array<long long, 1024> bytes_read{};
-std::array<int, 1024> reads{};  // reads from a file since it was opened
+std::array<int, 1024> reads{};            // reads from a file since it was opened
+std::array<bool, 1024> directory_read{};  // whether a directory's bytes were handed out
+
+// What a read of the directory open as `fd` gives where directories may be read: the
+// same few bytes once, then the end.
+ssize_t ReadDirectory(int fd, void* buffer, size_t count) {
+  constexpr std::string_view kEntries = "directory entries";
+  if (fd < 0 || static_cast<std::size_t>(fd) >= directory_read.size()) return 0;
+  bool& done = directory_read[static_cast<std::size_t>(fd)];
+  if (done) return 0;
+  done = true;
+  const std::size_t size = std::min(count, kEntries.size());
+  std::copy_n(kEntries.data(), size, static_cast<char*>(buffer));
+  return static_cast<ssize_t>(size);
+}
 
 // Writes `value` (not negative) in decimal at `out`; returns the digits written.
 std::size_t FormatDecimal(long long value, char* out) {
@@ -129,6 +148,9 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     count = static_cast<size_t>(std::min<long long>(static_cast<long long>(count), limit - done));
   }
   const auto got = static_cast<ssize_t>(syscall(SYS_read, fd, buffer, count));
+  if (got < 0 && errno == EISDIR && GetSettings().read_directories) {
+    return ReadDirectory(fd, buffer, count);
+  }
   if (limited && got > 0) bytes_read[static_cast<std::size_t>(fd)] += got;
   return got;
 }
@@ -151,6 +173,7 @@ extern "C" int close(int fd) {
   if (fd >= 0 && static_cast<std::size_t>(fd) < bytes_read.size()) {
     bytes_read[static_cast<std::size_t>(fd)] = 0;
     reads[static_cast<std::size_t>(fd)] = 0;
+    directory_read[static_cast<std::size_t>(fd)] = false;
   }
   return static_cast<int>(syscall(SYS_close, fd));
 }
