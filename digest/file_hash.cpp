@@ -89,7 +89,8 @@ Outcome FileHash(std::string_view tool_name, const char* path) {
     ReportError(path, read->read_error);
     return Outcome::kInputFailed;
   }
-  return QueueOutput({digest.FinishHex(), "  ", path, "\n"});
+  const HexDigest hex = digest.FinishHexInPlace();
+  return QueueOutput({hex.Text(), "  ", path, "\n"});
 }
 
 }  // namespace polysum

@@ -13,7 +13,6 @@ namespace {
 
 // Every backend writes exactly its tool's table size, which each backend checks where
 // it is defined; this bounds them all.
-constexpr std::size_t kMaxDigestSize = 64;
 // std::all_of rather than its ranges form, which libc++ 14 lacks.
 static_assert(std::all_of(std::begin(HashNames), std::end(HashNames),
                           [](const HashAlgorithm& tool) {
@@ -29,6 +28,15 @@ const DigestBackend& BackendFor(std::string_view tool_name) {
   throw std::logic_error("no library serves the tool");
 }
 
+// Writes two lowercase hexadecimal digits per byte of `bytes` from `out` on.
+void WriteHex(std::span<const unsigned char> bytes, char* out) {
+  static constexpr std::string_view kDigits = "0123456789abcdef";
+  for (const unsigned char byte : bytes) {
+    *out++ = kDigits[byte >> 4U];
+    *out++ = kDigits[byte & 0x0FU];
+  }
+}
+
 }  // namespace
 
 int InArray(std::span<const HashAlgorithm> table, std::string_view text) {
@@ -39,14 +47,14 @@ int InArray(std::span<const HashAlgorithm> table, std::string_view text) {
 }
 
 std::string HexEncode(std::span<const unsigned char> bytes) {
-  static constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (const unsigned char byte : bytes) {
-    hex.push_back(kDigits[byte >> 4U]);
-    hex.push_back(kDigits[byte & 0x0FU]);
-  }
+  std::string hex(bytes.size() * 2, '\0');
+  WriteHex(bytes, hex.data());
   return hex;
+}
+
+HexDigest::HexDigest(std::span<const unsigned char> bytes)
+    : size_(std::min(bytes.size(), kMaxDigestSize) * 2) {
+  WriteHex(bytes.first(size_ / 2), chars_.data());
 }
 
 Digest::Digest(std::string_view tool_name) : Digest(nullptr) {
@@ -89,9 +97,13 @@ void Digest::Update(std::string_view bytes) {
 }
 
 std::string Digest::FinishHex() {
+  return std::string(FinishHexInPlace().Text());
+}
+
+HexDigest Digest::FinishHexInPlace() {
   std::array<unsigned char, kMaxDigestSize> out{};
   backend_->finish(context_.data(), out.data());
-  return HexEncode(std::span(out.data(), backend_->digest_size));
+  return HexDigest(std::span(out.data(), backend_->digest_size));
 }
 
 std::string StrHash(std::string_view tool_name, std::string_view bytes) {

@@ -41,6 +41,23 @@ int InArray(std::span<const HashAlgorithm> table, std::string_view text);
 /// Lowercase hexadecimal of `bytes`, two characters per byte, high half first.
 std::string HexEncode(std::span<const unsigned char> bytes);
 
+/// The longest digest of any tool, in bytes.
+inline constexpr std::size_t kMaxDigestSize = 64;
+
+/// A digest as lowercase hexadecimal, held in place: a file's line needs no heap block
+/// for it.
+class HexDigest {
+ public:
+  /// The hexadecimal of `bytes`, which hold at most `kMaxDigestSize` bytes.
+  explicit HexDigest(std::span<const unsigned char> bytes);
+
+  [[nodiscard]] std::string_view Text() const { return {chars_.data(), size_}; }
+
+ private:
+  std::array<char, 2 * kMaxDigestSize> chars_;
+  std::size_t size_;
+};
+
 struct DigestBackend;
 
 /// An incremental digest under one tool's algorithm. Its state lives in the object
@@ -64,8 +81,10 @@ class Digest {
 
   void Update(std::string_view bytes);
 
-  /// Finishes the digest and returns it as lowercase hexadecimal. Call once.
+  /// Finishes the digest and returns it as lowercase hexadecimal. Call once, and only
+  /// one of the two.
   std::string FinishHex();
+  HexDigest FinishHexInPlace();
 
  private:
   /// A digest with no state yet, owning nothing.
