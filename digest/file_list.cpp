@@ -13,6 +13,16 @@
 namespace polysum {
 namespace {
 
+// What stands before an entry's name in the entry's cleaned path. A listed name is one
+// plain element (no "/", never "." or ".."), so cleaning "directory/name" is cleaning the
+// directory once and appending the name.
+std::string CleanedPrefix(const char* directory) {
+  std::string prefix = CleanPath(directory);
+  if (prefix == ".") return "";
+  if (prefix.back() != '/') prefix.push_back('/');
+  return prefix;
+}
+
 // Appends, in the order the directory lists them, the cleaned path of every entry of
 // `directory` whose name `pattern` matches. A directory that cannot be reached or listed
 // contributes nothing; a listing error keeps the names read before it.
@@ -21,14 +31,14 @@ void SearchDirectory(const char* directory, const NamePattern& pattern, PathList
   if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return;
   const UniqueDir stream(opendir(directory));
   if (!stream) return;
-  std::string joined = std::string(directory) + "/";
+  std::string joined = CleanedPrefix(directory);
   const std::size_t prefix = joined.size();
   while (const dirent* entry = readdir(stream.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == ".." || !pattern.Matches(name)) continue;
     joined.resize(prefix);
     joined += name;
-    paths.Add(CleanPath(joined));
+    paths.Add(joined);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "digest/name_match.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/utf8.h"
 
@@ -105,8 +106,17 @@ std::size_t NamePattern::Consumed(const Token& token, std::string_view rest) con
 bool NamePattern::Matches(std::string_view name) const {
   constexpr std::size_t kRows = 5;
   const std::size_t states = tokens_.size() + 1;
-  std::vector<unsigned char> reached(kRows * states, 0);
-  const auto row = [&](std::size_t offset) { return reached.data() + (offset % kRows) * states; };
+  // Every listed name is matched, so the usual short pattern needs no heap block.
+  constexpr std::size_t kStatesInPlace = 32;
+  std::array<unsigned char, kRows * kStatesInPlace> in_place;
+  std::vector<unsigned char> on_heap;
+  unsigned char* reached = in_place.data();
+  if (states > kStatesInPlace) {
+    on_heap.resize(kRows * states);
+    reached = on_heap.data();
+  }
+  std::fill_n(reached, kRows * states, 0);
+  const auto row = [&](std::size_t offset) { return reached + (offset % kRows) * states; };
   row(0)[0] = 1;
   std::size_t furthest = 0;  // The furthest offset any state has reached.
   for (std::size_t offset = 0; offset <= furthest && offset <= name.size(); ++offset) {

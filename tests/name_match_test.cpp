@@ -63,6 +63,20 @@ TEST(MatchName, StarMatchesAnyRunWithoutSlash) {
   });
 }
 
+// Long patterns keep their automaton on the heap instead of in place; both must agree.
+TEST(MatchName, PatternsOfManyTokensMatchAsShortOnesDo) {
+  std::string stars;
+  for (int i = 0; i < 20; ++i) stars += "*a";
+  ExpectResults({
+      {std::string(31, '?'), std::string(31, 'x'), kYes},
+      {std::string(40, '?'), std::string(40, 'x'), kYes},
+      {std::string(40, '?'), std::string(39, 'x'), kNo},
+      {stars, std::string(25, 'a'), kYes},
+      {stars, std::string(19, 'a'), kNo},
+      {stars + "b", std::string(30, 'a'), kNo},
+  });
+}
+
 TEST(MatchName, QuestionMarkConsumesOneCharacterOrOneInvalidByte) {
   ExpectResults({
       {"?", "a", kYes},
