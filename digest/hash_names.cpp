@@ -28,12 +28,21 @@ const DigestBackend& BackendFor(std::string_view tool_name) {
   throw std::logic_error("no library serves the tool");
 }
 
+// The two lowercase hexadecimal digits of every byte value, high half first.
+constexpr auto kHexPairs = [] {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (std::size_t byte = 0; byte < pairs.size(); ++byte) {
+    pairs.at(byte) = {kDigits[byte >> 4U], kDigits[byte & 0x0FU]};
+  }
+  return pairs;
+}();
+
 // Writes two lowercase hexadecimal digits per byte of `bytes` from `out` on.
 void WriteHex(std::span<const unsigned char> bytes, char* out) {
-  static constexpr std::string_view kDigits = "0123456789abcdef";
   for (const unsigned char byte : bytes) {
-    *out++ = kDigits[byte >> 4U];
-    *out++ = kDigits[byte & 0x0FU];
+    std::memcpy(out, kHexPairs[byte].data(), 2);
+    out += 2;
   }
 }
 

@@ -104,6 +104,10 @@ std::size_t NamePattern::Consumed(const Token& token, std::string_view rest) con
 // neither backtracking nor recursion can blow up on hostile patterns. A token consumes
 // at most four bytes, so five rows of states (offset modulo five) are enough.
 bool NamePattern::Matches(std::string_view name) const {
+  // A lone star, the commonest pattern, takes any name without "/".
+  if (tokens_.size() == 1 && tokens_.front().kind == Kind::kStar) {
+    return name.find('/') == std::string_view::npos;
+  }
   constexpr std::size_t kRows = 5;
   const std::size_t states = tokens_.size() + 1;
   // Every listed name is matched, so the usual short pattern needs no heap block.
