@@ -109,7 +109,7 @@ void PathList::SortUnique() {
 std::vector<std::string> PathList::ToStrings() const {
   std::vector<std::string> strings;
   strings.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) strings.emplace_back((*this)[i]);
+  for (std::size_t i = 0; i < size(); ++i) strings.emplace_back(c_str(i));
   return strings;
 }
 

@@ -40,7 +40,6 @@ class PathList {
   [[nodiscard]] const char* c_str(std::size_t index) const {
     return bytes_.data() + offsets_[index];
   }
-  [[nodiscard]] std::string_view operator[](std::size_t index) const { return c_str(index); }
   /// The paths in order, as strings; for tests and messages.
   [[nodiscard]] std::vector<std::string> ToStrings() const;
 

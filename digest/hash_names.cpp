@@ -38,14 +38,6 @@ constexpr auto kHexPairs = [] {
   return pairs;
 }();
 
-// Writes two lowercase hexadecimal digits per byte of `bytes` from `out` on.
-void WriteHex(std::span<const unsigned char> bytes, char* out) {
-  for (const unsigned char byte : bytes) {
-    std::memcpy(out, kHexPairs[byte].data(), 2);
-    out += 2;
-  }
-}
-
 }  // namespace
 
 int InArray(std::span<const HashAlgorithm> table, std::string_view text) {
@@ -55,15 +47,13 @@ int InArray(std::span<const HashAlgorithm> table, std::string_view text) {
   return -1;
 }
 
-std::string HexEncode(std::span<const unsigned char> bytes) {
-  std::string hex(bytes.size() * 2, '\0');
-  WriteHex(bytes, hex.data());
-  return hex;
-}
-
 HexDigest::HexDigest(std::span<const unsigned char> bytes)
     : size_(std::min(bytes.size(), kMaxDigestSize) * 2) {
-  WriteHex(bytes.first(size_ / 2), chars_.data());
+  char* out = chars_.data();
+  for (const unsigned char byte : bytes.first(size_ / 2)) {
+    std::memcpy(out, kHexPairs[byte].data(), 2);
+    out += 2;
+  }
 }
 
 Digest::Digest(std::string_view tool_name) : Digest(nullptr) {

@@ -38,14 +38,11 @@ inline constexpr auto HashNames = std::to_array<HashAlgorithm>({
 /// byte, or -1 when none does.
 int InArray(std::span<const HashAlgorithm> table, std::string_view text);
 
-/// Lowercase hexadecimal of `bytes`, two characters per byte, high half first.
-std::string HexEncode(std::span<const unsigned char> bytes);
-
 /// The longest digest of any tool, in bytes.
 inline constexpr std::size_t kMaxDigestSize = 64;
 
-/// A digest as lowercase hexadecimal, held in place: a file's line needs no heap block
-/// for it.
+/// A digest as lowercase hexadecimal, two characters per byte, high half first, held in
+/// place: a file's line needs no heap block for it.
 class HexDigest {
  public:
   /// The hexadecimal of `bytes`, which hold at most `kMaxDigestSize` bytes.

@@ -116,11 +116,10 @@ TEST(InArray, MatchesWholeNamesExactlyOrNotAtAll) {
   }
 }
 
-TEST(HexEncode, LowercaseHighHalfFirst) {
+TEST(HexDigest, LowercaseHighHalfFirst) {
   const unsigned char bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
-  EXPECT_EQ(HexEncode(bytes), "000fa5ff");
-  EXPECT_EQ(HexEncode({}), "");
   EXPECT_EQ(HexDigest(bytes).Text(), "000fa5ff");
+  EXPECT_EQ(HexDigest({}).Text(), "");
   std::array<unsigned char, kMaxDigestSize> longest{};
   longest.back() = 0xC3;
   EXPECT_EQ(HexDigest(longest).Text(), std::string(2 * kMaxDigestSize - 2, '0') + "c3");
