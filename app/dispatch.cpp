@@ -35,8 +35,8 @@ std::optional<std::string_view> ResolveTool(std::span<const std::string>& operan
   return HashNames[static_cast<std::size_t>(index)].tool_name;
 }
 
-// Every listed file is digested; lost output ends the run at once. The lines are held
-// and written in blocks, so the last of them are written at the end.
+// Every listed file is digested; lost output ends the run at once, before another file
+// is opened (a named pipe would wait for a writer).
 Outcome DigestFiles(std::string_view tool, std::span<const std::string> operands) {
   const PathList paths = GetFileList(operands);
   Outcome outcome = Outcome::kSuccess;
@@ -44,7 +44,7 @@ Outcome DigestFiles(std::string_view tool, std::span<const std::string> operands
     outcome = Worse(outcome, FileHash(tool, paths.c_str(i)));
     if (outcome == Outcome::kOutputFailed) return outcome;
   }
-  return Worse(outcome, FlushOutput());
+  return outcome;
 }
 
 // The banner wins over the installer, and the installer over the digests.

@@ -6,17 +6,10 @@
 
 #include "app/dispatch.h"
 #include "base/io.h"
-#include "base/messages.h"
 
 int main(int argc, char** argv) {
   try {
-    try {
-      return polysum::Main(argc, argv);
-    } catch (...) {
-      // Lines held for standard output go before the message about the failure.
-      (void)polysum::FlushOutput();
-      throw;
-    }
+    return polysum::Main(argc, argv);
   } catch (const std::bad_alloc&) {
     polysum::WriteAll(STDERR_FILENO, "polysum: out of memory\n");
   } catch (const std::exception& error) {

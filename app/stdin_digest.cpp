@@ -68,7 +68,7 @@ Outcome DigestStandardInput(std::string_view tool_name) {
     trimmer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
-  return WriteOutput(digest.FinishHex() + "\n");
+  return WriteOutput({digest.FinishHex(), "\n"});
 }
 
 }  // namespace polysum

@@ -2,66 +2,57 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "base/io.h"
-#include "base/output_block.h"
 #include "base/startup.h"
 
 namespace polysum {
 namespace {
 
-// Standard output's block, made when the first line is held (so that a mode that holds
-// none does not ask whether the output is a terminal), and whether a write to standard
-// output has failed already.
-struct StandardOutput {
-  std::optional<OutputBlock> block;
-  bool failed = false;
-};
-
-StandardOutput& Output() {
-  static StandardOutput output;
-  return output;
+// Whether a write to standard output has failed already.
+bool& OutputFailed() {
+  static bool failed = false;
+  return failed;
 }
 
-// The outcome of a write to standard output that returned `error`; reports a failure
-// the first time only.
-Outcome Checked(int error) {
-  StandardOutput& output = Output();
-  if (output.failed) return Outcome::kOutputFailed;
-  if (error == 0) return Outcome::kSuccess;
-  output.failed = true;
-  ReportError("write error", error);
-  return Outcome::kOutputFailed;
+// Lines up to this size are joined on the stack: a heap block per line would cost more
+// than an empty file's digest. Longer lines (long paths) take one.
+constexpr std::size_t kStackLineSize = 8192;
+
+int WriteJoined(int fd, std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size > kStackLineSize) {
+    std::string joined;
+    joined.reserve(size);
+    for (const std::string_view piece : pieces) joined.append(piece);
+    return WriteAll(fd, joined);
+  }
+  std::array<char, kStackLineSize> line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  char* end = line.data();
+  for (const std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
+  return WriteAll(fd, std::string_view(line.data(), size));
 }
 
 }  // namespace
 
 void ReportError(std::string_view subject, int error) {
-  if (!Output().failed && FlushOutput() != Outcome::kSuccess) return;
-  std::string message = Startup().program_name;
-  message.append(": ").append(subject).append(": ").append(std::strerror(error)).append("\n");
-  WriteAll(STDERR_FILENO, message);
+  if (OutputFailed()) return;
+  WriteJoined(STDERR_FILENO,
+              {Startup().program_name, ": ", subject, ": ", std::strerror(error), "\n"});
 }
 
-Outcome WriteOutput(std::string_view line) {
-  if (Output().failed || FlushOutput() != Outcome::kSuccess) return Outcome::kOutputFailed;
-  return Checked(WriteAll(STDOUT_FILENO, line));
-}
-
-Outcome QueueOutput(std::initializer_list<std::string_view> pieces) {
-  StandardOutput& output = Output();
-  if (output.failed) return Outcome::kOutputFailed;
-  if (!output.block) output.block.emplace(STDOUT_FILENO, isatty(STDOUT_FILENO) == 1);
-  return Checked(output.block->Add(pieces));
-}
-
-Outcome FlushOutput() {
-  StandardOutput& output = Output();
-  if (output.failed) return Outcome::kOutputFailed;
-  return output.block ? Checked(output.block->Flush()) : Outcome::kSuccess;
+Outcome WriteOutput(std::initializer_list<std::string_view> pieces) {
+  if (OutputFailed()) return Outcome::kOutputFailed;
+  const int error = WriteJoined(STDOUT_FILENO, pieces);
+  if (error == 0) return Outcome::kSuccess;
+  ReportError("write error", error);
+  OutputFailed() = true;
+  return Outcome::kOutputFailed;
 }
 
 }  // namespace polysum

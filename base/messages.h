@@ -7,24 +7,17 @@
 
 namespace polysum {
 
-/// Writes the standard-output lines still held (see `QueueOutput`), then "NAME: subject:
-/// <the system's text for error>" and a line feed to standard error, in one write. NAME
-/// is the start-up program name. When the held lines cannot be written, the write error
-/// is reported in place of the message.
+/// Writes "NAME: subject: <the system's text for error>" and a line feed to standard
+/// error, in one write. NAME is the start-up program name. Once standard output has
+/// failed, nothing more is reported: the run is ending on that failure.
 void ReportError(std::string_view subject, int error);
 
-/// Writes `line` to standard output in one write, after any lines still held. A closed
-/// pipe ends the process by the broken-pipe signal; any other failure is reported as a
-/// write error and gives `Outcome::kOutputFailed`.
-Outcome WriteOutput(std::string_view line);
-
-/// Holds the line that `pieces` make when joined for standard output, to be written with
-/// others in one block; to a terminal it is written at once. Fails as `WriteOutput` does
-/// when a write is due. Once output has failed, it stays failed: nothing more is written
-/// or reported.
-Outcome QueueOutput(std::initializer_list<std::string_view> pieces);
-
-/// Writes the lines that `QueueOutput` holds, failing as `WriteOutput` does.
-Outcome FlushOutput();
+/// Writes the line that `pieces` make when joined to standard output, in one write, at
+/// once: a line is never held back, so a reader sees it as soon as it is complete, and a
+/// line of up to the pipe's atomic size never mixes with those of a run sharing the
+/// pipe. A closed pipe ends the process by the broken-pipe signal; any other failure is
+/// reported as a write error, once, and gives `Outcome::kOutputFailed`, as does every
+/// later call.
+Outcome WriteOutput(std::initializer_list<std::string_view> pieces);
 
 }  // namespace polysum

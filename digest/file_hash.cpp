@@ -51,9 +51,7 @@ std::optional<std::uint64_t> KnownSize(int fd) {
 // directory, or a file that cannot be queried). The first read comes before the status
 // query: an empty file then needs none, and a directory fails that read with EISDIR or,
 // where directories can be read, shows in the status.
-// Lines held for standard output are written first when the file is big.
-std::optional<StreamOutcome> ReadFile(int fd, std::span<char> buffer, Digest& digest,
-                                      Outcome& output) {
+std::optional<StreamOutcome> ReadFile(int fd, std::span<char> buffer, Digest& digest) {
   const std::ptrdiff_t first = ReadSome(fd, buffer);
   if (first <= 0) {
     if (first < 0 && errno == EISDIR) return std::nullopt;
@@ -61,7 +59,6 @@ std::optional<StreamOutcome> ReadFile(int fd, std::span<char> buffer, Digest& di
   }
   const std::optional<std::uint64_t> known_size = KnownSize(fd);
   if (!known_size) return std::nullopt;
-  if (*known_size >= kFlushBeforeSize) output = FlushOutput();
   const auto got = static_cast<std::size_t>(first);
   digest.Update(std::string_view(buffer.data(), got));
   if (got < buffer.size() && got == *known_size) return StreamOutcome{.bytes_digested = got};
@@ -79,18 +76,14 @@ Outcome FileHash(std::string_view tool_name, const char* path) {
   // more than digesting them.
   std::array<char, kFileReadSize> buffer;
   Digest digest(tool_name);
-  Outcome output = Outcome::kSuccess;
-  const std::optional<StreamOutcome> read = ReadFile(file.Get(), buffer, digest, output);
-  if (output != Outcome::kSuccess) return output;
+  const std::optional<StreamOutcome> read = ReadFile(file.Get(), buffer, digest);
   if (!read) return Outcome::kSuccess;
   if (read->read_error != 0) {
-    // The lines held go first; when they cannot be written, that failure is the one told.
-    if (FlushOutput() != Outcome::kSuccess) return Outcome::kOutputFailed;
     ReportError(path, read->read_error);
     return Outcome::kInputFailed;
   }
   const HexDigest hex = digest.FinishHexInPlace();
-  return QueueOutput({hex.Text(), "  ", path, "\n"});
+  return WriteOutput({hex.Text(), "  ", path, "\n"});
 }
 
 }  // namespace polysum

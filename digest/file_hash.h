@@ -28,14 +28,10 @@ struct StreamOutcome {
 StreamOutcome DigestStream(int fd, std::span<char> buffer, Digest& digest,
                            std::uint64_t known_size = 0);
 
-/// Files from this size on have the output lines before theirs written first, so that
-/// a reader watching big files sees each line once its file is done.
-inline constexpr std::uint64_t kFlushBeforeSize = std::uint64_t{1024} * 1024;
-
-/// Adds "<hex digest>  <path>\n" for the file at `path` under `tool_name` to standard
-/// output's block (see `QueueOutput`). Adds nothing when the file cannot be opened or
-/// queried, or is a directory; a read error is reported instead of a digest of part of
-/// the file.
+/// Writes "<hex digest>  <path>\n" for the file at `path` under `tool_name` to standard
+/// output, in one write once the file is read. Writes nothing when the file cannot be
+/// opened or queried, or is a directory; a read error is reported instead of a digest of
+/// part of the file.
 Outcome FileHash(std::string_view tool_name, const char* path);
 
 }  // namespace polysum

@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 5> kBanner{
 
 Outcome AuthorInformation() {
   for (const std::string_view line : kBanner) {
-    if (WriteOutput(line) != Outcome::kSuccess) {
+    if (WriteOutput({line}) != Outcome::kSuccess) {
       return Outcome::kOutputFailed;
     }
   }

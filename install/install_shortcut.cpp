@@ -33,12 +33,6 @@ bool CreateHardLink(const std::string& target, const std::string& link_path) {
   return true;
 }
 
-std::string ReportLine(std::string_view link_path, std::string_view executable, bool linked) {
-  std::string line = "为 ";
-  line.append(link_path).append("\t<<===>>\t").append(executable);
-  line.append(linked ? kLinked : kNotLinked);
-  return line;
-}
 
 }  // namespace
 
@@ -63,7 +57,8 @@ Outcome InstallShortcut(std::string_view directory) {
     const std::string link_path = *target + std::string(tool.tool_name);
     const bool linked = CreateHardLink(*executable, link_path);
     if (outcome == Outcome::kSuccess) {
-      outcome = WriteOutput(ReportLine(link_path, *executable, linked));
+      outcome = WriteOutput(
+          {"为 ", link_path, "\t<<===>>\t", *executable, linked ? kLinked : kNotLinked});
     }
   }
   return outcome;

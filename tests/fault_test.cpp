@@ -1,15 +1,20 @@
 // Faults the program must not hide: lost output, failed reads, and an environment that
 // tries to change the crypto library's behaviour. Also reads and writes that come in
 // pieces or are interrupted, which must change nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/output_block.h"
+#include "base/io.h"
 #include "digest/hash_names.h"
+#include "tests/support/background_run.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -60,21 +65,20 @@ TEST_F(FaultTest, LostOutputIsReportedOnceAndEndsTheRunWithStatusOne) {
   }
 }
 
-TEST_F(FaultTest, AFullDiskStopsTheDigestsAtTheFirstBlock) {
-  // More lines than one block holds, then a file that would fail to read: its message
-  // would show that digesting went on after the failed write.
-  std::vector<std::string> argv = {kPolysum, "sha256sum"};
-  for (int i = 0; i < 2000; ++i) {
-    argv.push_back(std::to_string(100000 + i));
-    dir_.Write(argv.back(), "abc");
-  }
-  ASSERT_EQ(symlink("/proc/self/mem", dir_.Path("z").c_str()), 0);
-  argv.emplace_back("z");
-  Expect({.name = "many files to /dev/full",
-          .argv = argv,
-          .stdout_to = test::Stdout::kFull,
-          .err = kWriteError,
-          .status = 1});
+TEST_F(FaultTest, LostOutputEndsTheRunBeforeAnotherFileIsOpened) {
+  // After "a", a named pipe that no one writes to, whose opening would wait for ever, and
+  // a file whose read fails, whose message would show that digesting went on.
+  dir_.Write("a", "abc");
+  ASSERT_EQ(mkfifo(dir_.Path("b").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/proc/self/mem", dir_.Path("c").c_str()), 0);
+  const UniqueFd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+  const std::string err_path = dir_.Path("stderr");
+  const UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  test::BackgroundRun run({.argv = {kPolysum, "sha256sum", "a", "b", "c"}}, dir_.root(),
+                          full.Get(), err.Get());
+  EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 1) << "the run waits on the named pipe";
+  run.Kill();
+  EXPECT_EQ(test::ReadFile(err_path), kWriteError);
 }
 
 // Where a directory can be read like a file, its status still keeps it out of the list.
@@ -105,41 +109,25 @@ std::vector<std::size_t> WriteSizes(const std::string& log) {
   return sizes;
 }
 
-TEST_F(FaultTest, LinesGoOutInBlocksOfWholeLinesAndBeforeABigFile) {
-  // Lines of 73 bytes: 64 hex digits, two spaces, a six-byte name, a line feed.
+TEST_F(FaultTest, EachLineGoesOutInAWriteOfItsOwn) {
+  // Lines of 73 bytes: 64 hex digits, two spaces, a six-byte name, a line feed. A big file
+  // among small ones, and a terminal beside a file, change nothing.
   constexpr std::size_t kLine = 73;
-  std::vector<std::string> argv = {kPolysum, "sha256sum"};
-  for (int i = 0; i < 2000; ++i) {
-    argv.push_back(std::to_string(100000 + i));
-    dir_.Write(argv.back(), "abc");
+  dir_.Write("100000", "abc");
+  dir_.Write("100001", std::string(std::size_t{1} << 20, 'x'));
+  dir_.Write("100002", "abc");
+  dir_.Write("100003", "");
+  for (const test::Stdout stdout_to : {test::Stdout::kCaptured, test::Stdout::kTerminal}) {
+    const std::string log = dir_.Path("writes");
+    std::remove(log.c_str());
+    const test::RunResult result =
+        test::RunCase({.argv = {kPolysum, "sha256sum", "1*"},
+                       .env = ShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),
+                       .stdout_to = stdout_to},
+                      dir_.root());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(WriteSizes(log), std::vector<std::size_t>(4, kLine));
   }
-  dir_.Write("300000", std::string(std::size_t{1} << 20, 'x'));  // big enough to flush first
-  dir_.Write("300001", "abc");
-  argv.insert(argv.end(), {"300000", "300001"});
-  const std::string log = dir_.Path("writes");
-  const test::RunResult result = test::RunCase(
-      {.argv = argv, .env = ShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log)}, dir_.root());
-  ASSERT_EQ(result.status, 0) << result.err;
-  ASSERT_EQ(result.out.size(), 2002 * kLine);
-  const std::size_t per_block = kOutputBlockSize / kLine;
-  // Full blocks of the small files' lines, the rest of them before the big file, then the
-  // last two lines at the end.
-  std::vector<std::size_t> expected(2000 / per_block, per_block * kLine);
-  expected.push_back((2000 % per_block) * kLine);
-  expected.push_back(2 * kLine);
-  EXPECT_EQ(WriteSizes(log), expected);
-}
-
-TEST_F(FaultTest, ATerminalGetsOneWritePerLine) {
-  for (const char* name : {"100000", "100001", "100002"}) dir_.Write(name, "abc");
-  const std::string log = dir_.Path("writes");
-  const test::RunResult result =
-      test::RunCase({.argv = {kPolysum, "sha256sum", "1*"},
-                     .env = ShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),
-                     .stdout_to = test::Stdout::kTerminal},
-                    dir_.root());
-  ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(WriteSizes(log), std::vector<std::size_t>(3, 73));
 }
 
 TEST_F(FaultTest, AFailedReadOfStandardInputPrintsNoDigest) {

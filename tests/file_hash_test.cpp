@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "base/io.h"
-#include "base/output_block.h"
 #include "digest/hash_names.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
@@ -177,8 +176,8 @@ TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
              dir.root());
 }
 
-// Files holding "abc", enough that their lines fill several output blocks and more than
-// a pipe holds; returns the lines expected for them in order.
+// Files holding "abc", enough that their lines are more than a pipe holds; returns the
+// lines expected for them in order.
 std::string WriteManyFiles(const TempDir& dir, int count) {
   std::string lines;
   for (int i = 0; i < count; ++i) {
@@ -189,15 +188,14 @@ std::string WriteManyFiles(const TempDir& dir, int count) {
   return lines;
 }
 
-TEST(FileHash, LinesOfManyFilesComeWholeAndInOrderAcrossBlocks) {
+TEST(FileHash, LinesOfManyFilesComeWholeAndInOrder) {
   const TempDir dir;
   const std::string lines = WriteManyFiles(dir, 4000);  // 288,000 bytes of lines
-  ASSERT_GT(lines.size(), 4 * kOutputBlockSize);
   ExpectCase({.name = "many files", .argv = {kPolysum, "sha256sum", "1*"}, .out = lines},
              dir.root());
 }
 
-TEST(FileHash, ABrokenPipeAfterTheFirstBlockEndsTheProgramBySignal) {
+TEST(FileHash, APipeClosedMidRunEndsTheProgramBySignal) {
   const TempDir dir;
   const std::string lines = WriteManyFiles(dir, 4000);
   const test::RunResult result =

@@ -160,6 +160,31 @@ Case Rooted(Case c, std::string_view root) {
   return c;
 }
 
+pid_t StartChild(const Case& c, int in_fd, int out_fd, int err_fd) {
+  std::string binary = c.binary;
+  std::vector<std::string> argv = c.argv;
+  std::vector<std::string> env = c.env;
+  if (!kEmulator.empty() && !argv.empty() && IsElf32(binary)) WrapInEmulator(binary, argv, env);
+  if (!c.wrapper.empty() && !argv.empty()) {
+    // The wrapper runs the program by the path it is given in place of argument zero.
+    argv.front() = binary;
+    argv.insert(argv.begin(), c.wrapper.begin(), c.wrapper.end());
+    binary = c.wrapper.front();
+  }
+  const std::vector<char*> argv_pointers = PointersTo(argv);
+  const std::vector<char*> env_pointers = PointersTo(env);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ExecChild(c, binary, in_fd, out_fd, err_fd, argv_pointers.data(), env_pointers.data());
+  }
+  return pid;
+}
+
+int ShellStatus(int wait_status) {
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+}
+
 RunResult RunCase(const Case& unrooted, std::string_view root) {
   const Case c = Rooted(unrooted, root);
   const TempDir io;
@@ -175,34 +200,17 @@ RunResult RunCase(const Case& unrooted, std::string_view root) {
     ADD_FAILURE() << c.name << ": cannot set up the child's standard streams";
     return result;
   }
-  std::string binary = c.binary;
-  std::vector<std::string> argv = c.argv;
-  std::vector<std::string> env = c.env;
-  if (!kEmulator.empty() && !argv.empty() && IsElf32(binary)) WrapInEmulator(binary, argv, env);
-  if (!c.wrapper.empty() && !argv.empty()) {
-    // The wrapper runs the program by the path it is given in place of argument zero.
-    argv.front() = binary;
-    argv.insert(argv.begin(), c.wrapper.begin(), c.wrapper.end());
-    binary = c.wrapper.front();
-  }
-  const std::vector<char*> argv_pointers = PointersTo(argv);
-  const std::vector<char*> env_pointers = PointersTo(env);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ExecChild(c, binary, in.Get(), out.Get(), err.Get(), argv_pointers.data(), env_pointers.data());
-  }
+  const pid_t pid = StartChild(c, in.Get(), out.Get(), err.Get());
   if (output.reader.Valid()) {
     output.fd = UniqueFd();  // so that the pipe ends when the child's end does
     result.out = ReadOnceAndClose(std::move(output.reader));
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-    ADD_FAILURE() << c.name << ": cannot run " << binary;
+    ADD_FAILURE() << c.name << ": cannot run " << c.binary;
     return result;
   }
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.status = 128 + WTERMSIG(status);
+  result.status = ShellStatus(status);
   result.err = ReadFile(err_path);
   if (c.stdout_to == Stdout::kCaptured) result.out = ReadFile(out_path);
   if (c.stdout_to == Stdout::kMerged) result.out = std::exchange(result.err, {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -69,6 +71,13 @@ struct RunResult {
   std::string err;
   int status = -1;  ///< The exit status, or 128 + the signal that ended the child.
 };
+
+/// Starts the run of `c`, already rooted, with the given standard streams, through the
+/// emulator and the wrapper as `RunCase` does; returns the child's process id, or -1.
+pid_t StartChild(const Case& c, int in_fd, int out_fd, int err_fd);
+
+/// A status from `waitpid` as a shell shows it: the exit status, or 128 + the signal.
+int ShellStatus(int wait_status);
 
 /// Runs `c` in `root` (see `Rooted`) to completion. Standard output and error are
 /// captured through files, so output of any size cannot block the child.
