@@ -74,8 +74,8 @@ TEST_F(FaultTest, LostOutputEndsTheRunBeforeAnotherFileIsOpened) {
   const UniqueFd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
   const std::string err_path = dir_.Path("stderr");
   const UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-  test::BackgroundRun run({.argv = {kPolysum, "sha256sum", "a", "b", "c"}}, dir_.root(),
-                          full.Get(), err.Get());
+  test::BackgroundRun run({.argv = {kPolysum, "sha256sum", "a", "b", "c"}}, dir_.root(), full.Get(),
+                          err.Get());
   EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 1) << "the run waits on the named pipe";
   run.Kill();
   EXPECT_EQ(test::ReadFile(err_path), kWriteError);

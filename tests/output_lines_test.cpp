@@ -69,8 +69,8 @@ TEST(OutputLines, TwoRunsSharingASlowPipeKeepEveryLineWhole) {
   const UniqueFd err(open("/dev/null", O_WRONLY | O_CLOEXEC));
   BackgroundRun first({.argv = {PolysumBinary(), "sha256sum", "a/*"}}, dir.root(), writer.Get(),
                       err.Get());
-  BackgroundRun second({.argv = {PolysumBinary(), "sha256sum", "b/*"}}, dir.root(),
-                       writer.Get(), err.Get());
+  BackgroundRun second({.argv = {PolysumBinary(), "sha256sum", "b/*"}}, dir.root(), writer.Get(),
+                       err.Get());
   writer = UniqueFd();  // the pipe ends when both runs end
   std::vector<std::string> lines = SplitLines(ReadSlowly(reader.Get()));
   EXPECT_EQ(first.Wait(kPatience), 0);
