@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/io.h"
+#include "base/program_mark.h"
 
 namespace polysum {
 namespace {
@@ -178,7 +179,8 @@ std::optional<std::string> ExecutablePath() {
 
 bool IsRunningProgram(const std::string& path) {
   const std::optional<struct stat> running = RunningProgramStatus();
-  if (!running) return true;
+  // Without the system's word, the file must at least be this program, or a copy of it.
+  if (!running) return CarriesProgramMark(path.c_str());
   struct stat named {};
   return stat(path.c_str(), &named) == 0 && SameFile(named, *running);
 }

@@ -24,7 +24,8 @@ std::optional<std::string> ExecutablePath(const StartupFacts& facts, const char*
 std::optional<std::string> ExecutablePath();
 
 /// Whether `path`, following symbolic links, is the file this process is running. Where
-/// the system cannot name the running program, every path counts as it.
+/// the system cannot name the running program, a file that carries the program's mark
+/// (this program or a copy of it) counts as it.
 bool IsRunningProgram(const std::string& path);
 
 /// The last element of `path`: "." for the empty path, "/" for a path of slashes.

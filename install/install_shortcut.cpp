@@ -1,5 +1,6 @@
 #include "install/install_shortcut.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,17 +23,18 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// link() fails on an existing entry instead of replacing it, so running the installer
-// again never disturbs names that are already there.
+// Linking fails on an existing entry instead of replacing it, so running the installer
+// again never disturbs names that are already there. A symbolic link is followed: a
+// hard link to the link itself would keep its text, which, if relative, leads nowhere
+// from another directory.
 bool CreateHardLink(const std::string& target, const std::string& link_path) {
-  while (link(target.c_str(), link_path.c_str()) != 0) {
+  while (linkat(AT_FDCWD, target.c_str(), AT_FDCWD, link_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno != EINTR) {
       return false;
     }
   }
   return true;
 }
-
 
 }  // namespace
 

@@ -197,17 +197,90 @@ TEST_F(InstallShortcutTest, ArgumentZeroMustNameTheRunningProgram) {
   Expect({.name = "symbolic link to the program",
           .argv = {"{root}/prog/symbolic", "-install", "bin"},
           .out = Report(Bin(), tmp_.Path("prog/symbolic"), true)});
-  for (const HashAlgorithm& tool : HashNames) {
-    EXPECT_TRUE(std::filesystem::equivalent(Bin() + std::string(tool.tool_name), program_))
-        << tool.tool_name;
+  ExpectAllLinked();
+  for (const HashAlgorithm& tool : HashNames)
     std::filesystem::remove(Bin() + std::string(tool.tool_name));
-  }
 
   std::filesystem::create_hard_link(program_, tmp_.Path("prog/hard"));
   Expect({.name = "hard link to the program",
           .argv = {"{root}/prog/hard", "-install", "bin"},
           .out = Report(Bin(), tmp_.Path("prog/hard"), true)});
   ExpectAllLinked();
+}
+
+// A name made through a relative symbolic link leads to the program, not to a copy of
+// the link, whose text would lead nowhere from bin/.
+TEST_F(InstallShortcutTest, NamesMadeThroughARelativeSymbolicLinkRun) {
+  std::filesystem::create_symlink("polysum", tmp_.Path("prog/relative"));
+  Expect({.name = "relative symbolic link",
+          .argv = {"./prog/relative", "-install", "bin"},
+          .out = Report(Bin(), tmp_.Path("./prog/relative"), true)});
+  ExpectAllLinked();
+  ExpectCase({.name = "a name made",
+              .argv = {Bin() + "sha256sum"},
+              .input = "abc",
+              .binary = Bin() + "sha256sum",
+              .out = KnownDigest("sha256sum", kAbc) + "\n"});
+}
+
+// Where the system does not name the running program (no /proc), a file must carry the
+// program's mark: another executable is still refused, and the program, or a copy of it,
+// is linked. Shown with /proc/self/exe hidden by the fault shim and, where a mount
+// namespace can be made, with /proc itself covered.
+class InstallWithoutRunningProgramTest : public InstallShortcutTest {
+ protected:
+  InstallWithoutRunningProgramTest() {
+    tmp_.Write("other", "#!/bin/sh\n");
+    std::filesystem::permissions(tmp_.Path("other"), std::filesystem::perms::owner_all);
+    std::filesystem::copy_file(PolysumBinary(), tmp_.Path("copy"));
+  }
+
+  // Runs the program twice in the environment `env`, with argument zero naming another
+  // executable and then the program, and checks that only the second links. A wrapper
+  // finds argument zero in ARGUMENT_ZERO.
+  void ExpectOnlyTheProgramLinked(const std::vector<std::string>& env,
+                                  const std::vector<std::string>& wrapper = {}) const {
+    const std::string other = tmp_.Path("other");
+    Case c = {.name = "another executable", .argv = {other, "-install", "bin"}, .env = env};
+    c.env.push_back("ARGUMENT_ZERO=" + other);
+    c.wrapper = wrapper;
+    Expect(c);
+    EXPECT_TRUE(std::filesystem::is_empty(Bin())) << c.name;
+    c = {.name = "the program", .argv = {program_, "-install", "bin"}, .env = env};
+    c.env.push_back("ARGUMENT_ZERO=" + program_);
+    c.wrapper = wrapper;
+    c.out = Report(Bin(), program_, true);
+    Expect(c);
+    ExpectAllLinked();
+  }
+};
+
+TEST_F(InstallWithoutRunningProgramTest, TheMarkDecides) {
+  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "POLYSUM_FAULT_NO_RUNNING_PROGRAM=1",
+                                        std::string("LD_PRELOAD=") + POLYSUM_FAULT_SHIM,
+                                        "ASAN_OPTIONS=verify_asan_link_order=0"};
+  ExpectOnlyTheProgramLinked(env);
+  // A copy that is not the running file passes too: the mark is all there is to go by.
+  Expect({.name = "a copy of the program",
+          .argv = {"{root}/copy", "-install", "{root}/prog"},
+          .env = env,
+          .out = Report(tmp_.Path("prog/"), tmp_.Path("copy"), true)});
+  EXPECT_TRUE(SameFile(tmp_.Path("prog/md5sum"), tmp_.Path("copy")));
+}
+
+TEST_F(InstallWithoutRunningProgramTest, NoProcMounted) {
+  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and unshare to cover /proc";
+  }
+  const RunResult probe = RunCase(
+      {.argv = {"/usr/bin/unshare", "--mount", "/bin/sh", "-c", "mount -t tmpfs none /proc"},
+       .binary = "/usr/bin/unshare"});
+  if (probe.status != 0) GTEST_SKIP() << "no mount namespace here: " << probe.err;
+  // The shell covers /proc and runs the program with the argument zero asked for.
+  ExpectOnlyTheProgramLinked(
+      {"PATH=/usr/bin:/bin"},
+      {"/usr/bin/unshare", "--mount", "/bin/bash", "-c",
+       "mount -t tmpfs none /proc && exec -a \"$ARGUMENT_ZERO\" \"$0\" \"$@\""});
 }
 
 TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {

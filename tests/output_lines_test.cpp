@@ -57,9 +57,11 @@ TEST(OutputLines, TwoRunsSharingASlowPipeKeepEveryLineWhole) {
   std::vector<std::string> expected;
   for (const char* folder : {"a", "b"}) {
     for (int i = 0; i < 1500; ++i) {
-      const std::string path = std::string(folder) + "/" + std::to_string(10000 + i) + padding;
+      std::string path = std::string(folder) + "/";
+      path.append(std::to_string(10000 + i)).append(padding);
       dir.Write(path, "abc");
-      expected.push_back(kAbcSha256 + "  " + path + "\n");
+      expected.push_back(kAbcSha256 + "  ");
+      expected.back().append(path).push_back('\n');
     }
   }
   std::array<int, 2> ends{};

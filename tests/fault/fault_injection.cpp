@@ -10,9 +10,15 @@
 //   POLYSUM_FAULT_WRITE_LOG=P   the byte count of every write to standard output is
 //                               appended to the file P, one line each;
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
-//                               as on systems that let programs read directories.
+//                               as on systems that let programs read directories;
+//   POLYSUM_FAULT_NO_RUNNING_PROGRAM=1  /proc/self/exe can be neither opened nor queried,
+//                               as on systems without /proc.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
+
+// Each call is defined under its own name: the headers must not rename open to open64.
+#undef _FILE_OFFSET_BITS
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +40,7 @@ struct Settings {
   long long grow_by = 0;
   const char* write_log = nullptr;
   bool read_directories = false;
+  bool no_running_program = false;
 };
 
 const Settings& GetSettings() {
@@ -46,6 +54,7 @@ const Settings& GetSettings() {
       s.grow_by = std::strtoll(grow, nullptr, 10);
     s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
     s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
+    s.no_running_program = std::getenv("POLYSUM_FAULT_NO_RUNNING_PROGRAM") != nullptr;
     return s;
   }();
   return settings;
@@ -177,3 +186,67 @@ extern "C" int close(int fd) {
   }
   return static_cast<int>(syscall(SYS_close, fd));
 }
+
+// Whether `path` is the system's name for the running program, and hidden.
+bool HidesRunningProgram(const char* path) {
+  return GetSettings().no_running_program && path != nullptr &&
+         std::string_view(path) == "/proc/self/exe";
+}
+
+// open and open64 are one call for the kernel; the mode is there only when a file may be
+// made.
+int OpenFile(const char* path, int flags, va_list& rest) {
+  const unsigned mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, unsigned) : 0U;
+  if (HidesRunningProgram(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags | O_LARGEFILE, mode));
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = OpenFile(path, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = OpenFile(path, flags, rest);
+  va_end(rest);
+  return fd;
+}
+
+// The status calls are passed on to the C library: their structures differ from the
+// kernel's on 32-bit systems. No header declares them here, so that the names stay as
+// written whatever the file offset size.
+struct stat;
+using StatCall = int(const char*, struct stat*);
+
+int Query(const char* name, const char* path, struct stat* status) {
+  if (HidesRunningProgram(path)) {
+    errno = ENOENT;
+    return -1;
+  }
+  auto* next = reinterpret_cast<StatCall*>(dlsym(RTLD_NEXT, name));
+  if (next == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return next(path, status);
+}
+
+// The functions share their names with the structures, as in the C library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+extern "C" int stat(const char* path, struct stat* status) {
+  return Query("stat", path, status);
+}
+
+extern "C" int stat64(const char* path, struct stat* status) {
+  return Query("stat64", path, status);
+}
+#pragma GCC diagnostic pop
