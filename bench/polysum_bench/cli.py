@@ -63,7 +63,8 @@ def parse_arguments() -> argparse.Namespace:
         parser.add_argument(f"--{name.replace('_', '-')}", type=type(full), metavar="N",
                             help=f"{meaning} (default {full}, quick {quick})")
     parser.add_argument("--build-dir", type=absolute_path, default=DEFAULT_BUILD_DIR,
-                        help="where polysum and polysum_microbench are built (default %(default)s)")
+                        help="where polysum, polysum_microbench and polysum_floor are built "
+                             "(default %(default)s)")
     parser.add_argument("--skip-build", action="store_true",
                         help="use the programs already in the build directory")
     parser.add_argument("--baseline", type=absolute_path, metavar="PROGRAM",
@@ -89,7 +90,8 @@ def build(build_dir: Path) -> None:
             raise BenchError(f"{build_dir} is not configured; configure it or leave out "
                              "--build-dir")
         run_quietly(["cmake", "--preset", "default"])
-    run_quietly(["cmake", "--build", build_dir, "--target", "polysum", "polysum_microbench"])
+    run_quietly(["cmake", "--build", build_dir, "--target", "polysum", "polysum_microbench",
+                 "polysum_floor"])
 
 
 def run_quietly(argv: list) -> None:
@@ -148,9 +150,11 @@ def main() -> int:
         if not args.skip_build:
             build(args.build_dir)
         bench = Bench(args, args.build_dir / "polysum",
-                      args.build_dir / "bench" / "polysum_microbench", read_tool_table(),
+                      args.build_dir / "bench" / "polysum_microbench",
+                      args.build_dir / "bench" / "polysum_floor", read_tool_table(),
                       Scoreboard(), args.baseline)
-        for program in (bench.polysum, bench.microbench, *([bench.baseline] * bool(bench.baseline))):
+        for program in (bench.polysum, bench.microbench, bench.floor,
+                        *([bench.baseline] * bool(bench.baseline))):
             if not os.access(program, os.X_OK):
                 raise BenchError(f"{program} is missing; build it or leave --skip-build out")
         if bench.baseline:

@@ -104,6 +104,7 @@ class Bench:
     settings: argparse.Namespace
     polysum: Path
     microbench: Path
+    floor: Path  # polysum_floor, the yardstick of the many-files sections
     tools: list[Tool]
     scoreboard: Scoreboard
     baseline: Path | None = None  # another polysum, timed beside this one

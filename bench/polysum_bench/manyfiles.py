@@ -1,6 +1,8 @@
 """The sections on many files: small files, pattern expansion, a million empty files and
-small files spread over folders, against coreutils and a find | sort | xargs pipeline."""
+small files spread over folders, against the floor (polysum_floor), coreutils and a
+find | sort | xargs pipeline."""
 
+import filecmp
 import os
 import shutil
 import stat
@@ -9,7 +11,7 @@ from pathlib import Path
 
 from .common import BenchError, Bench, fill_directory
 from .report import Table, heading, ms, note, ratio
-from .runner import race, run
+from .runner import Race, command_text, race, run
 from .targets import TARGETS
 
 
@@ -50,6 +52,10 @@ def section_patterns(bench: Bench) -> None:
         table.row(f"polysum {tool.name} '{pattern}'", lines, ms(seconds), peak)
 
 
+# Peaks vary little from run to run; a few rounds give their median.
+PEAK_ROUNDS = 3
+
+
 def make_empty_files(directory: Path, count: int) -> None:
     """COUNT empty files in DIRECTORY, one system call each: a million take a while."""
     directory.mkdir()
@@ -73,70 +79,107 @@ def pipeline(tree: Path, coreutils: str) -> list[str]:
             f"find {tree} -type f -print0 | LC_ALL=C sort -z | xargs -0 {coreutils}"]
 
 
-def check_same_output(ours: list, theirs: list) -> None:
-    """The whole output, paths included, byte for byte: not just the digests."""
+def check_same_output(ours: list, others: list[tuple[str, list]]) -> None:
+    """The whole output, paths included, byte for byte: not just the digests. The floor
+    is checked too, or a floor that skipped work would make polysum look slow."""
     ours_out, theirs_out = Path("output-ours.txt"), Path("output-theirs.txt")
     run(ours, stdout=ours_out)
-    run(theirs, stdout=theirs_out)
-    if ours_out.read_bytes() != theirs_out.read_bytes() or ours_out.stat().st_size == 0:
-        raise BenchError(f"{' '.join(map(str, ours[1:]))} and the pipeline print different lines")
+    if ours_out.stat().st_size == 0:
+        raise BenchError(f"{command_text(ours)} printed nothing")
+    for label, argv in others:
+        run(argv, stdout=theirs_out)
+        if not filecmp.cmp(ours_out, theirs_out, shallow=False):
+            raise BenchError(f"{command_text(ours)} and {label} print different lines")
     ours_out.unlink()
     theirs_out.unlink()
 
 
-def peaks_mib(bench: Bench, commands: list[tuple[str, list]], table: Table, subject: str) -> None:
-    for label, argv in commands:
-        peak_mib = run(argv, adopted=True).peak_kib / 1024
-        verdict = (bench.judge("many files peak MiB", subject, peak_mib)
-                   if label == "polysum" else "")
-        table.row(label, f"{peak_mib:.1f}", verdict)
+def mib(kib: float) -> str:
+    return f"{kib / 1024:.1f}"
+
+
+def race_table(labels: list[str], timed: Race, peaks: Race, verdicts: dict[str, str],
+               unit: str) -> None:
+    """One row per command of the races, polysum first, then its peers in the order of
+    LABELS, then the baseline if one ran: times and ratios from TIMED, peak memory and its
+    ratios from PEAKS (which may be the same race). VERDICTS: by label."""
+    show = (lambda seconds: f"{seconds:.2f}") if unit == "s" else ms
+    table = Table("command", f"median {unit}", "time ratio", "peak MiB", "peak ratio",
+                  verdict="target", first_width=46)
+    ours = labels[0]
+    table.row(ours, show(timed.seconds), "", mib(peaks.peak_kib), "", verdicts.get(ours, ""))
+    rows = list(zip(labels[1:], timed.peers, peaks.peers))
+    if timed.baseline and peaks.baseline:
+        rows.append(("baseline polysum", timed.baseline, peaks.baseline))
+    for label, time, peak in rows:
+        table.row(label, show(time.seconds), ratio(time.ratio), mib(peak.peak_kib),
+                  ratio(peak.peak_ratio), verdicts.get(label, ""))
+    note("ratio: median of the per-round ratios polysum / the command, in time and in peak")
+    note("memory (a pipeline's peak is that of its biggest process). polysum_floor does the")
+    note("least polysum's rules allow (bench/floor.cpp); its output and the pipeline's were")
+    note("checked equal to polysum's byte for byte first.")
+
+
+def judged(bench: Bench, what: str, target_name: str, subject: str, value: float) -> str:
+    return (f"{what} {bench.judge(target_name, subject, value)} "
+            f"({TARGETS[target_name].describe()})")
+
+
+def section_many_empty_files(bench: Bench, many: Path) -> None:
+    count, runs = bench.settings.many_files, bench.settings.many_runs
+    tool = bench.tool("Sha256")
+    coreutils = bench.coreutils("Sha256")[0]
+    make_empty_files(many, count)
+    pattern = [bench.polysum, tool.name, f"{many}/*"]
+    floor = [bench.floor, f"{many}/*"]
+    labels = [f"polysum {tool.name} '{many}/*'", f"polysum_floor '{many}/*'",
+              f"find {many} | sort -z | xargs -0 {tool.name}"]
+    check_same_output(pattern, [(labels[1], floor), (labels[2], pipeline(many, coreutils))])
+    heading(f"A directory of {count} empty files, {tool.name} ({runs} paired runs)")
+    # Runs of seconds: the adopting launcher's millisecond is nothing beside them, and
+    # the same rounds give the peaks.
+    result = race(pattern, [floor, pipeline(many, coreutils)], runs, peaks=True)
+    subject = f"{count} empty files"
+    verdicts = {labels[0]: judged(bench, "peak", "many files peak MiB", subject,
+                                  result.peak_kib / 1024),
+                labels[1]: judged(bench, "time", "many files time vs floor", subject,
+                                  result.peers[0].ratio)}
+    race_table(labels, result, result, verdicts, "s")
+    shutil.rmtree(many)
+
+
+def section_spread_files(bench: Bench, spread: Path) -> None:
+    count, runs = bench.settings.spread_files, bench.settings.small_runs
+    tool = bench.tool("Sha256")
+    coreutils = bench.coreutils("Sha256")[0]
+    make_spread_files(spread, 100, count)
+    pattern = [bench.polysum, tool.name, f"{spread}/d*/*"]
+    floor = [bench.floor, f"{spread}/d*/*"]
+    names = sorted(str(path) for path in spread.glob("d*/*"))
+    peers = [floor, pipeline(spread, coreutils), [coreutils, *names]]
+    labels = [f"polysum {tool.name} '{spread}/d*/*'", f"polysum_floor '{spread}/d*/*'",
+              f"find {spread} | sort -z | xargs -0 {tool.name}",
+              f"coreutils {tool.name} NAMES..."]
+    check_same_output(pattern, list(zip(labels[1:3], peers[:2])))
+    heading(f"{count} files of 1 KiB in 100 folders, {tool.name} ({runs} paired runs, "
+            f"peaks from {PEAK_ROUNDS} more)")
+    # Runs of tens of milliseconds: timed without the launcher, whose start would count.
+    timed = race(pattern, peers, runs)
+    peaks = race(pattern, peers, PEAK_ROUNDS, peaks=True)
+    subject = f"{count} spread files"
+    verdicts = {labels[1]: judged(bench, "time", "spread files time vs floor", subject,
+                                  timed.peers[0].ratio),
+                labels[3]: judged(bench, "time", "spread files time vs coreutils", subject,
+                                  timed.peers[2].ratio)}
+    race_table(labels, timed, peaks, verdicts, "ms")
+    note("NAMES...: the sorted paths as arguments.")
 
 
 def section_manyfiles(bench: Bench) -> None:
-    count, runs = bench.settings.many_files, bench.settings.many_runs
-    spread_count, spread_runs = bench.settings.spread_files, bench.settings.small_runs
-    tool = bench.tool("Sha256")
-    coreutils = bench.coreutils("Sha256")[0]
     many, spread = Path("many"), Path("spread")
     try:
-        make_empty_files(many, count)
-        pattern = [bench.polysum, tool.name, f"{many}/*"]
-        check_same_output(pattern, pipeline(many, coreutils))
-        heading(f"A directory of {count} empty files, {tool.name} ({runs} paired runs)")
-        result = race(pattern, [pipeline(many, coreutils)], runs)
-        versus = result.peers[0]
-        target = TARGETS["many files time"].describe()
-        table = Table("command", "median s", "ratio", verdict=f"target {target}", first_width=52)
-        table.row(f"polysum {tool.name} '{many}/*'", f"{result.seconds:.2f}", "")
-        table.row(f"find {many} | sort -z | xargs -0 {tool.name}", f"{versus.seconds:.2f}",
-                  ratio(versus.ratio),
-                  bench.judge("many files time", f"{count} empty files", versus.ratio))
-        target = TARGETS["many files peak MiB"].describe()
-        table = Table("peak memory", "MiB", verdict=f"target {target}", first_width=52)
-        commands = [("polysum", pattern), ("pipeline (its biggest process)",
-                                           pipeline(many, coreutils))]
-        if bench.baseline:
-            commands.append(("baseline polysum", [bench.baseline, *pattern[1:]]))
-        peaks_mib(bench, commands, table, f"{count} empty files")
-        shutil.rmtree(many)
-
-        make_spread_files(spread, 100, spread_count)
-        pattern = [bench.polysum, tool.name, f"{spread}/d*/*"]
-        check_same_output(pattern, pipeline(spread, coreutils))
-        names = sorted(str(path) for path in spread.glob("d*/*"))
-        heading(f"{spread_count} files of 1 KiB in 100 folders, {tool.name} "
-                f"({spread_runs} paired runs)")
-        result = race(pattern, [pipeline(spread, coreutils), [coreutils, *names]], spread_runs)
-        piped, listed = result.peers
-        target = TARGETS["spread files time"].describe()
-        table = Table("command", "median ms", "ratio", verdict=f"target {target}", first_width=52)
-        table.row(f"polysum {tool.name} '{spread}/d*/*'", ms(result.seconds), "")
-        table.row(f"find {spread} | sort -z | xargs -0 {tool.name}", ms(piped.seconds),
-                  ratio(piped.ratio))
-        table.row(f"coreutils {tool.name} NAMES...", ms(listed.seconds), ratio(listed.ratio),
-                  bench.judge("spread files time", f"{spread_count} spread files", listed.ratio))
-        note("ratio: median of the per-round time ratios polysum / the command; the output of")
-        note("polysum and of the pipeline was checked equal byte for byte first.")
+        section_many_empty_files(bench, many)
+        section_spread_files(bench, spread)
     finally:
         for tree in (many, spread):
             shutil.rmtree(tree, ignore_errors=True)

@@ -117,6 +117,8 @@ def check_digests(commands: list[list], stdin, expected: list[str] | None) -> No
 class Versus:
     seconds: float  # the peer's median time
     ratio: float  # the median of the per-round ratios polysum / peer
+    peak_kib: float | None = None  # the peer's median peak, when the race measured peaks
+    peak_ratio: float | None = None  # the median of the per-round peak ratios polysum / peer
 
 
 @dataclasses.dataclass(frozen=True)
@@ -124,6 +126,7 @@ class Race:
     seconds: float  # polysum's median time
     peers: list[Versus]
     baseline: Versus | None = None  # the baseline polysum, when one is timed
+    peak_kib: float | None = None  # polysum's median peak, when the race measured peaks
 
 
 def baseline_of(argv: list) -> list | None:
@@ -133,10 +136,17 @@ def baseline_of(argv: list) -> list | None:
     return [BASELINE.get(str(arg), arg) for arg in argv]
 
 
+def median_ratios(ours: list[float], theirs: list[float]) -> float:
+    return statistics.median(map(operator.truediv, ours, theirs))
+
+
 def race(ours: list, peers: list[list], rounds: int, stdin=None, expected=None,
-         warm_up: int = 1) -> Race:
+         warm_up: int = 1, peaks: bool = False) -> Race:
     """Runs OURS and each of PEERS in turn, ROUNDS times, after WARM_UP rounds of which the
-    first checks the digests. The baseline, if any, runs last in each round."""
+    first checks the digests. The baseline, if any, runs last in each round, and is noted
+    here unless PEAKS. PEAKS: every run goes through the adopting launcher, whose start
+    then counts in every time alike, and the race gives peak memory too; the caller shows
+    the baseline with them."""
     baseline = baseline_of(ours)
     commands = [ours, *peers, *([baseline] if baseline else [])]
     check_digests(commands, stdin, expected)
@@ -145,21 +155,24 @@ def race(ours: list, peers: list[list], rounds: int, stdin=None, expected=None,
     for _ in range(warm_up - 1):
         for argv in commands:
             run(argv, stdin)
-    times = [[] for _ in commands]
+    runs = [[] for _ in commands]
     for _ in range(rounds):
         for column, argv in enumerate(commands):
-            times[column].append(run(argv, stdin).seconds)
-    ours_times = times[0]
-    versus = [Versus(statistics.median(peer_times),
-                     statistics.median(map(operator.truediv, ours_times, peer_times)))
-              for peer_times in times[1:]]
-    if not baseline:
-        return Race(statistics.median(ours_times), versus)
-    before = versus.pop()
-    note(f"[baseline] {command_text(ours)}: this {ms(statistics.median(ours_times))} ms, "
-         f"baseline {ms(before.seconds)} ms, ratio this/baseline {ratio(before.ratio)} "
-         f"({rounds} pairs)")
-    return Race(statistics.median(ours_times), versus, before)
+            runs[column].append(run(argv, stdin, adopted=peaks))
+    times = [[done.seconds for done in column] for column in runs]
+    # Only the adopted runs' peaks are the programs' own.
+    kib = [[float(done.peak_kib) for done in column] for column in runs] if peaks else None
+    versus = [Versus(statistics.median(times[column]), median_ratios(times[0], times[column]),
+                     *((statistics.median(kib[column]), median_ratios(kib[0], kib[column]))
+                       if kib else ()))
+              for column in range(1, len(commands))]
+    seconds = statistics.median(times[0])
+    before = versus.pop() if baseline else None
+    if before and not peaks:
+        note(f"[baseline] {command_text(ours)}: this {ms(seconds)} ms, baseline "
+             f"{ms(before.seconds)} ms, ratio this/baseline {ratio(before.ratio)} "
+             f"({rounds} pairs)")
+    return Race(seconds, versus, before, statistics.median(kib[0]) if kib else None)
 
 
 def instruction_count(argv: list) -> int:

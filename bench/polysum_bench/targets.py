@@ -30,9 +30,12 @@ TARGETS = {
     "file time": Target("<=", 1.03),
     "file memory growth KiB": Target("<=", 1024),
     "small files time": Target("<=", 0.70),
-    "spread files time": Target("<=", 0.50),
-    "many files time": Target("<=", 0.40),
-    "many files peak MiB": Target("<=", 40),
+    # The floor (polysum_floor) does the least polysum's rules allow; 10% over it is left
+    # for the work of a general program: patterns, options, messages.
+    "many files time vs floor": Target("<=", 1.10),
+    "many files peak MiB": Target("<=", 28),
+    "spread files time vs floor": Target("<=", 1.10),
+    "spread files time vs coreutils": Target("<=", 0.60),
     "stream peak KiB": Target("<", 16 * 1024),
     "share of ceiling": Target(">=", 0.50, loud=True),
 }
