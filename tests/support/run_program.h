@@ -37,6 +37,9 @@ struct Case {
   std::string cwd = "{root}";
   /// Bytes on standard input.
   std::string input{};
+  /// Bytes on standard input through a pipe instead, piece by piece: each piece is written
+  /// once the program has read all before it, so that no read brings bytes of two pieces.
+  std::vector<std::string> input_pieces{};
   /// A file to open as standard input instead of `input`, e.g. a directory.
   std::string stdin_path{};
   /// Where standard output goes.
