@@ -252,13 +252,19 @@ TEST_F(CommandLineTest, UsageNamesArgumentZeroUnchanged) {
           .status = 2});
 }
 
-TEST_F(CommandLineTest, ClosedPipeEndsTheRunEvenWithTheSignalIgnored) {
-  Expect({.name = "closed pipe",
-          .argv = {"{root}/sha256sum"},
-          .input = "abc",
-          .stdout_to = test::Stdout::kClosedPipe,
-          .ignore_broken_pipe = true,
-          .status = 128 + SIGPIPE});
+TEST_F(CommandLineTest, ClosedPipeEndsTheRunEvenWithTheSignalIgnoredOrBlocked) {
+  const Case cases[] = {
+      {.name = "signal ignored", .ignore_broken_pipe = true},
+      {.name = "signal blocked", .block_broken_pipe = true},
+      {.name = "signal ignored and blocked", .ignore_broken_pipe = true, .block_broken_pipe = true},
+  };
+  for (Case c : cases) {
+    c.argv = {"{root}/sha256sum"};
+    c.input = "abc";
+    c.stdout_to = test::Stdout::kClosedPipe;
+    c.status = 128 + SIGPIPE;
+    Expect(c);
+  }
 }
 
 }  // namespace

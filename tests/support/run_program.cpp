@@ -44,6 +44,12 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
   (void)signal(SIGPIPE, c.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+  if (c.block_broken_pipe) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  }
   execve(binary.c_str(), argv, envp);
   _exit(127);
 }

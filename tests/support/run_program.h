@@ -46,6 +46,8 @@ struct Case {
   Stdout stdout_to = Stdout::kCaptured;
   /// Start the child with the broken-pipe signal ignored.
   bool ignore_broken_pipe = false;
+  /// Start the child with the broken-pipe signal blocked.
+  bool block_broken_pipe = false;
   /// The file executed; the built polysum by default.
   std::string binary = PolysumBinary();
   /// A command that runs the program in turn, e.g. one that drops privileges: its first
