@@ -10,7 +10,9 @@
 //   POLYSUM_FAULT_WRITE_LOG=P   the byte count of every write to standard output is
 //                               appended to the file P, one line each;
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
-//                               as on systems that let programs read directories.
+//                               as on systems that let programs read directories;
+//   POLYSUM_FAULT_SHORT_OF_END=1  a read from a file (descriptors 3 and up) that would
+//                               reach its end stops one byte before it.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
 #include <fcntl.h>
@@ -33,6 +35,7 @@ struct Settings {
   long long grow_by = 0;
   const char* write_log = nullptr;
   bool read_directories = false;
+  bool short_of_end = false;
 };
 
 const Settings& GetSettings() {
@@ -46,6 +49,7 @@ const Settings& GetSettings() {
       s.grow_by = std::strtoll(grow, nullptr, 10);
     s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
     s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
+    s.short_of_end = std::getenv("POLYSUM_FAULT_SHORT_OF_END") != nullptr;
     return s;
   }();
   return settings;
@@ -111,6 +115,18 @@ void Grow(int fd, long long count) {
   syscall(SYS_close, appender);
 }
 
+// `count`, or less so that a read of `fd` stops one byte before the end of the file, when
+// it would reach that end. The file's position is put back after finding its end.
+size_t ShortOfEnd(int fd, size_t count) {
+  const long here = syscall(SYS_lseek, fd, 0L, SEEK_CUR);
+  if (here < 0) return count;
+  const long end = syscall(SYS_lseek, fd, 0L, SEEK_END);
+  syscall(SYS_lseek, fd, here, SEEK_SET);
+  const long left = end - here;
+  if (end < 0 || left < 2 || count < static_cast<size_t>(left)) return count;
+  return static_cast<size_t>(left - 1);
+}
+
 void LogWrite(long long written) {
   const auto log = static_cast<int>(syscall(SYS_openat, AT_FDCWD, GetSettings().write_log,
                                             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
@@ -147,6 +163,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     }
     count = static_cast<size_t>(std::min<long long>(static_cast<long long>(count), limit - done));
   }
+  if (GetSettings().short_of_end && fd >= 3) count = ShortOfEnd(fd, count);
   const auto got = static_cast<ssize_t>(syscall(SYS_read, fd, buffer, count));
   if (got < 0 && errno == EISDIR && GetSettings().read_directories) {
     return ReadDirectory(fd, buffer, count);
