@@ -252,7 +252,7 @@ RunResult RunCase(const Case& unrooted, std::string_view root) {
   if (pid == 0) {
     ExecChild(c, binary, in.Get(), out.Get(), err.Get(), argv_pointers.data(), env_pointers.data());
   }
-  if (feeder.Valid()) FeedPieces(c, std::move(feeder));
+  if (pid > 0 && feeder.Valid()) FeedPieces(c, std::move(feeder));
   if (output.reader.Valid()) {
     output.fd = UniqueFd();  // so that the pipe ends when the child's end does
     result.out = ReadOnceAndClose(std::move(output.reader));
