@@ -20,7 +20,6 @@ namespace {
 using test::Case;
 using test::ExpectedUsage;
 using test::KnownDigest;
-using test::RunResult;
 using test::TempDir;
 
 const std::string kAbcSha256 = KnownDigest("sha256sum", test::kAbc);
@@ -45,10 +44,6 @@ class CommandLineTest : public ::testing::Test {
   void Expect(const Case& c) const {
     LinkArgumentZero(c);
     test::ExpectCase(c, dir_.root());
-  }
-  [[nodiscard]] RunResult Run(const Case& c) const {
-    LinkArgumentZero(c);
-    return test::RunCase(c, dir_.root());
   }
 
   TempDir dir_;
@@ -143,14 +138,45 @@ TEST_F(CommandLineTest, StandardInputIsTrimmedAtBothEnds) {
             .input = input,
             .out = expected + "\n"});
   }
+}
+
+TEST_F(CommandLineTest, WhiteSpaceLongerThanWhatIsHeldBackIsTrimmedOnlyAtTheEnds) {
   // Gigabyte-scale inputs are the benchmarks' business; a run of white space longer than
   // any buffer, between and after content, shows the held-back white space is handled.
+  // Expected: the digest of "a", 300,000 spaces, "b", by Python's hashlib.
+  const std::string a_run_b = "bcb3a188b45b2838b31433e9e89910f63d149edb0163780ffc758752d5ce3279";
   const std::string long_run(300'000, ' ');
-  const auto digest = [&](std::string input) {
-    return Run({.argv = {"{root}/sha256sum"}, .input = std::move(input)}).out;
+  const Case cases[] = {
+      {.name = "inner run", .input = "a" + long_run + "b"},
+      {.name = "inner and trailing runs", .input = "a" + long_run + "b" + long_run},
+      {.name = "inner run split across reads", .input_pieces = {"a" + long_run, "b\n"}},
   };
-  EXPECT_EQ(digest("a" + long_run + "b" + long_run), digest("a" + long_run + "b"));
-  EXPECT_NE(digest("a" + long_run + "b"), digest("ab"));
+  for (Case c : cases) {
+    c.argv = {"{root}/sha256sum"};
+    c.out = a_run_b + "\n";
+    Expect(c);
+  }
+}
+
+TEST_F(CommandLineTest, StandardInputIsTrimmedAcrossReads) {
+  // Expected digests of "abc def" and of "abc", U+3000 between spaces, "def", by Python's
+  // hashlib.
+  const std::string abc_space_def =
+      "010971ea0013a09d91df437de2cd6f66df4dbdf78974926175d8421055ad1f62";
+  const std::string abc_ideographic_space_def =
+      "35bf2bddbbc834f87afbf117e5f70bd851447fbc6a355309467c1434aff9e866";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"abc ", "def"}, abc_space_def},
+      {{"abc", " ", "def\n"}, abc_space_def},
+      {{" \t", "abc", " ", "\n"}, kAbcSha256},
+      {{"abc \xe3\x80", "\x80 def"}, abc_ideographic_space_def},
+  };
+  for (const auto& [pieces, expected] : cases) {
+    Expect({.name = ::testing::PrintToString(pieces),
+            .argv = {"{root}/sha256sum"},
+            .input_pieces = pieces,
+            .out = expected + "\n"});
+  }
 }
 
 TEST_F(CommandLineTest, OperandsAfterTheToolAreFilePatterns) {
@@ -226,13 +252,19 @@ TEST_F(CommandLineTest, UsageNamesArgumentZeroUnchanged) {
           .status = 2});
 }
 
-TEST_F(CommandLineTest, ClosedPipeEndsTheRunEvenWithTheSignalIgnored) {
-  Expect({.name = "closed pipe",
-          .argv = {"{root}/sha256sum"},
-          .input = "abc",
-          .stdout_to = test::Stdout::kClosedPipe,
-          .ignore_broken_pipe = true,
-          .status = 128 + SIGPIPE});
+TEST_F(CommandLineTest, ClosedPipeEndsTheRunEvenWithTheSignalIgnoredOrBlocked) {
+  const Case cases[] = {
+      {.name = "signal ignored", .ignore_broken_pipe = true},
+      {.name = "signal blocked", .block_broken_pipe = true},
+      {.name = "signal ignored and blocked", .ignore_broken_pipe = true, .block_broken_pipe = true},
+  };
+  for (Case c : cases) {
+    c.argv = {"{root}/sha256sum"};
+    c.input = "abc";
+    c.stdout_to = test::Stdout::kClosedPipe;
+    c.status = 128 + SIGPIPE;
+    Expect(c);
+  }
 }
 
 }  // namespace

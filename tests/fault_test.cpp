@@ -92,13 +92,28 @@ TEST_F(FaultTest, ADirectoryThatCanBeReadIsStillSkipped) {
 }
 
 TEST_F(FaultTest, AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd) {
-  // 10,000 bytes "a" when the size is taken, after the first read; one million once the
-  // growth is in, before the second: many reads past the size the program saw.
-  dir_.Write("grows", std::string(10000, 'a'));
-  Expect({.name = "growing file",
-          .argv = {kPolysum, "sha256sum", "grows"},
-          .env = ShimEnvironment("POLYSUM_FAULT_GROW_BY=990000"),
-          .out = kMillionASha256 + "  grows\n"});
+  // Bytes "a" when the size is taken, after the first read; one million once the growth
+  // is in, before the second: many reads past the size the program saw. 8192 bytes fill
+  // the first read exactly, 16384 the second.
+  constexpr std::size_t kGrown = 1'000'000;
+  for (const std::size_t size : {10000, 8192, 16384}) {
+    dir_.Write("grows", std::string(size, 'a'));
+    Expect({.name = "growing from " + std::to_string(size),
+            .argv = {kPolysum, "sha256sum", "grows"},
+            .env = ShimEnvironment("POLYSUM_FAULT_GROW_BY=" + std::to_string(kGrown - size)),
+            .out = kMillionASha256 + "  grows\n"});
+  }
+}
+
+TEST_F(FaultTest, AReadThatStopsOneByteShortOfTheSizeIsNotTheEnd) {
+  // Each file's last byte comes in a read of its own: for "abc", the read before the
+  // size is taken brings "ab"; for the million, the last of many reads stops short.
+  dir_.Write("abc", "abc");
+  dir_.Write("million", kMillionA);
+  Expect({.name = "reads short of the end",
+          .argv = {kPolysum, "sha256sum", "abc", "million"},
+          .env = ShimEnvironment("POLYSUM_FAULT_SHORT_OF_END=1"),
+          .out = kAbcSha256 + "  abc\n" + kMillionASha256 + "  million\n"});
 }
 
 // The byte counts of the writes to standard output in a run with `log` set.

@@ -113,6 +113,7 @@ TEST_F(FileListTest, ExpandedPathsAreCleaned) {
   ExpectList({"sub/../*.txt"}, {"a.txt", "b.txt"});
   ExpectList({"sub//./*.c"}, {"sub/.dot.c", "sub/x.c"});
   ExpectList({tree_.root() + "//sub/./x*"}, {tree_.root() + "/sub/x.c"});
+  ExpectList({"/[t]mp"}, {"/tmp"});  // the root's entries get no second slash
 }
 
 TEST_F(FileListTest, WildcardDirectoriesAreExpandedLevelByLevel) {
@@ -128,12 +129,32 @@ TEST_F(FileListTest, BracketsInAnOperandAreAClassEvenWhenTheNameExists) {
   ExpectList({"x\\[1]"}, {"x[1]"});
 }
 
+TEST_F(FileListTest, ABackslashAloneMakesAnOperandAPatternEvenWhenTheNameExists) {
+  tree_.Write("\\z", "content");
+  ExpectList({"\\a.txt", "sub/\\x.c"}, {"a.txt", "sub/x.c"});
+  ExpectList({"\\z"}, {"z"});
+}
+
+TEST_F(FileListTest, DirectoriesReachedThroughSymbolicLinksAreSearched) {
+  tree_.Write("real/sub/f", "content");
+  tree_.Write("other/f", "content");
+  std::filesystem::create_directory_symlink("real", tree_.Path("lnk"));
+  std::filesystem::create_directory_symlink("../other", tree_.Path("real/via"));
+  ExpectList({"lnk/*/f"}, {"lnk/sub/f", "lnk/via/f"});
+  ExpectList({"l?k/via/?"}, {"lnk/via/f"});
+}
+
 TEST_F(FileListTest, OperandsMergeIntoOneListWithoutRepeats) {
   ExpectList({"b.txt", "*.txt", "./a.txt", "a.txt", "b.txt"}, {"./a.txt", "a.txt", "b.txt"});
 }
 
 TEST_F(FileListTest, MalformedPatternsYieldNothingAndTheOthersStillCount) {
   ExpectList({"[", "b.txt", "*[", "sub/[", "sub/[x/*", "x[]", "\\"}, {"b.txt"});
+  // Patterns that parse as a whole, with a level that does not: a backslash escapes no
+  // separator, and a class ends at one. Names that the other level alone, or the levels
+  // as literal text, would match are all there.
+  for (const char* file : {"x\\/b", "b", "[a/b]", "b]"}) tree_.Write(file, "content");
+  ExpectList({"x\\/b", "[a/b]"}, {});
 }
 
 TEST_F(FileListTest, DeepAndHugePatternsNeitherCrashNorRecurse) {

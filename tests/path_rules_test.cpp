@@ -152,8 +152,10 @@ TEST_F(WorkingDirectoryTest, PwdNamingTheSameDirectoryIsTakenAsItIs) {
 
 TEST_F(WorkingDirectoryTest, OtherwiseTheSystemAnswers) {
   dir_.MakeDir("elsewhere");
-  for (const std::string& pwd :
-       {dir_.Path("elsewhere"), dir_.Path("missing"), std::string("rel")}) {
+  // A relative PWD is never taken, even when it names this very directory.
+  ASSERT_EQ(symlink(dir_.root().c_str(), dir_.Path("self").c_str()), 0);
+  for (const std::string& pwd : {dir_.Path("elsewhere"), dir_.Path("missing"), std::string("rel"),
+                                 std::string("."), std::string("self")}) {
     setenv("PWD", pwd.c_str(), 1);
     EXPECT_EQ(WorkingDirectory(), dir_.root()) << pwd;
   }

@@ -12,7 +12,9 @@
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
 //                               as on systems that let programs read directories;
 //   POLYSUM_FAULT_NO_RUNNING_PROGRAM=1  /proc/self/exe can be neither opened nor queried,
-//                               as on systems without /proc.
+//                               as on systems without /proc;
+//   POLYSUM_FAULT_SHORT_OF_END=1  a read from a file (descriptors 3 and up) that would
+//                               reach its end stops one byte before it.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
 
@@ -41,6 +43,7 @@ struct Settings {
   const char* write_log = nullptr;
   bool read_directories = false;
   bool no_running_program = false;
+  bool short_of_end = false;
 };
 
 const Settings& GetSettings() {
@@ -55,6 +58,7 @@ const Settings& GetSettings() {
     s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
     s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
     s.no_running_program = std::getenv("POLYSUM_FAULT_NO_RUNNING_PROGRAM") != nullptr;
+    s.short_of_end = std::getenv("POLYSUM_FAULT_SHORT_OF_END") != nullptr;
     return s;
   }();
   return settings;
@@ -120,6 +124,18 @@ void Grow(int fd, long long count) {
   syscall(SYS_close, appender);
 }
 
+// `count`, or less so that a read of `fd` stops one byte before the end of the file, when
+// it would reach that end. The file's position is put back after finding its end.
+size_t ShortOfEnd(int fd, size_t count) {
+  const long here = syscall(SYS_lseek, fd, 0L, SEEK_CUR);
+  if (here < 0) return count;
+  const long end = syscall(SYS_lseek, fd, 0L, SEEK_END);
+  syscall(SYS_lseek, fd, here, SEEK_SET);
+  const long left = end - here;
+  if (end < 0 || left < 2 || count < static_cast<size_t>(left)) return count;
+  return static_cast<size_t>(left - 1);
+}
+
 void LogWrite(long long written) {
   const auto log = static_cast<int>(syscall(SYS_openat, AT_FDCWD, GetSettings().write_log,
                                             O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
@@ -156,6 +172,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
     }
     count = static_cast<size_t>(std::min<long long>(static_cast<long long>(count), limit - done));
   }
+  if (GetSettings().short_of_end && fd >= 3) count = ShortOfEnd(fd, count);
   const auto got = static_cast<ssize_t>(syscall(SYS_read, fd, buffer, count));
   if (got < 0 && errno == EISDIR && GetSettings().read_directories) {
     return ReadDirectory(fd, buffer, count);

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +44,12 @@ std::vector<char*> PointersTo(std::vector<std::string>& texts) {
   dup2(out_fd, STDOUT_FILENO);
   dup2(err_fd, STDERR_FILENO);
   (void)signal(SIGPIPE, c.ignore_broken_pipe ? SIG_IGN : SIG_DFL);
+  if (c.block_broken_pipe) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGPIPE);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  }
   execve(binary.c_str(), argv, envp);
   _exit(127);
 }
@@ -123,6 +132,56 @@ std::string ReadOnceAndClose(UniqueFd reader) {
   return bytes;
 }
 
+// Standard input for the child: the file `in_path`, or, when the case gives its input in
+// pieces, the reading end of a pipe whose writing end is put in `feeder`.
+UniqueFd OpenInput(const Case& c, const std::string& in_path, UniqueFd& feeder) {
+  if (c.input_pieces.empty()) return UniqueFd(open(in_path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::array<int, 2> ends{};
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) return {};
+  UniqueFd reader(ends[0]);
+  feeder = UniqueFd(ends[1]);
+  // Not blocking, so that a child that stops reading cannot hang the test.
+  if (fcntl(feeder.Get(), F_SETFL, O_NONBLOCK) != 0) return {};
+  return reader;
+}
+
+constexpr int kFeedTimeoutMilliseconds = 10000;
+
+// Whether the reader of the pipe `feeder` takes all that is in it in time.
+bool WaitUntilRead(int feeder) {
+  for (int waited = 0; waited < kFeedTimeoutMilliseconds; ++waited) {
+    int unread = 0;
+    if (ioctl(feeder, FIONREAD, &unread) != 0) return false;
+    if (unread == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// Whether all of `piece` goes into the pipe `feeder` in time.
+bool WritePiece(int feeder, std::string_view piece) {
+  while (!piece.empty()) {
+    pollfd ready{.fd = feeder, .events = POLLOUT, .revents = 0};
+    if (poll(&ready, 1, kFeedTimeoutMilliseconds) != 1) return false;
+    const ssize_t written = write(feeder, piece.data(), piece.size());
+    if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
+    if (written > 0) piece.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+// Writes the case's input pieces to the pipe `feeder`, each once the one before is read,
+// then closes it. The caller holds the pipe's reading end meanwhile, so that a child
+// gone early cannot end the test by a broken pipe.
+void FeedPieces(const Case& c, UniqueFd feeder) {
+  for (const std::string& piece : c.input_pieces) {
+    if (!WaitUntilRead(feeder.Get()) || !WritePiece(feeder.Get(), piece)) {
+      ADD_FAILURE() << c.name << ": the program does not read its standard input";
+      return;
+    }
+  }
+}
+
 void Substitute(std::string& text, std::string_view root) {
   for (std::size_t at = text.find(kRoot); at != std::string::npos;
        at = text.find(kRoot, at + root.size())) {
@@ -191,7 +250,8 @@ RunResult RunCase(const Case& unrooted, std::string_view root) {
   const std::string out_path = io.Path("stdout");
   const std::string err_path = io.Path("stderr");
   const std::string in_path = c.stdin_path.empty() ? io.Write("stdin", c.input) : c.stdin_path;
-  const UniqueFd in(open(in_path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd feeder;
+  const UniqueFd in = OpenInput(c, in_path, feeder);
   const UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   Output output = OpenOutput(c, out_path, err.Get());
   const UniqueFd& out = output.fd;
@@ -201,6 +261,7 @@ RunResult RunCase(const Case& unrooted, std::string_view root) {
     return result;
   }
   const pid_t pid = StartChild(c, in.Get(), out.Get(), err.Get());
+  if (pid > 0 && feeder.Valid()) FeedPieces(c, std::move(feeder));
   if (output.reader.Valid()) {
     output.fd = UniqueFd();  // so that the pipe ends when the child's end does
     result.out = ReadOnceAndClose(std::move(output.reader));

@@ -39,12 +39,17 @@ struct Case {
   std::string cwd = "{root}";
   /// Bytes on standard input.
   std::string input{};
+  /// Bytes on standard input through a pipe instead, piece by piece: each piece is written
+  /// once the program has read all before it, so that no read brings bytes of two pieces.
+  std::vector<std::string> input_pieces{};
   /// A file to open as standard input instead of `input`, e.g. a directory.
   std::string stdin_path{};
   /// Where standard output goes.
   Stdout stdout_to = Stdout::kCaptured;
   /// Start the child with the broken-pipe signal ignored.
   bool ignore_broken_pipe = false;
+  /// Start the child with the broken-pipe signal blocked.
+  bool block_broken_pipe = false;
   /// The file executed; the built polysum by default.
   std::string binary = PolysumBinary();
   /// A command that runs the program in turn, e.g. one that drops privileges: its first
