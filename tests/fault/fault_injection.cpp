@@ -1,4 +1,4 @@
-// Preloaded into the program under test to make reading and writing awkward:
+// Preloaded into the program under test to make reading, writing and allocating awkward:
 //   POLYSUM_FAULT_READ_LIMIT=N  reads from files (descriptors 3 and up) fail with EIO
 //                               once N bytes have been read from one open file;
 //   POLYSUM_FAULT_CHAOS=SEED    every read may be interrupted (EINTR) or come up short,
@@ -10,9 +10,12 @@
 //   POLYSUM_FAULT_WRITE_LOG=P   the byte count of every write to standard output is
 //                               appended to the file P, one line each;
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
-//                               as on systems that let programs read directories.
+//                               as on systems that let programs read directories;
+//   POLYSUM_FAULT_MALLOC_LIMIT=N  malloc, and so operator new, fails for N bytes or more;
+//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  malloc fails once standard output has been written to.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -33,6 +36,8 @@ struct Settings {
   long long grow_by = 0;
   const char* write_log = nullptr;
   bool read_directories = false;
+  long long malloc_limit = -1;  // No limit when negative.
+  bool malloc_after_output = false;
 };
 
 const Settings& GetSettings() {
@@ -46,6 +51,9 @@ const Settings& GetSettings() {
       s.grow_by = std::strtoll(grow, nullptr, 10);
     s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
     s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
+    if (const char* limit = std::getenv("POLYSUM_FAULT_MALLOC_LIMIT"))
+      s.malloc_limit = std::strtoll(limit, nullptr, 10);
+    s.malloc_after_output = std::getenv("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT") != nullptr;
     return s;
   }();
   return settings;
@@ -67,6 +75,7 @@ bool Chaos() {
 std::array<long long, 1024> bytes_read{};
 std::array<int, 1024> reads{};            // reads from a file since it was opened
 std::array<bool, 1024> directory_read{};  // whether a directory's bytes were handed out
+bool output_written = false;              // whether standard output has had a byte
 
 // What a read of the directory open as `fd` gives where directories may be read: the
 // same few bytes once, then the end.
@@ -165,6 +174,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   }
   const auto written = static_cast<ssize_t>(syscall(SYS_write, fd, buffer, count));
   if (GetSettings().write_log != nullptr && fd == 1 && written >= 0) LogWrite(written);
+  if (fd == 1 && written > 0) output_written = true;
   return written;
 }
 
@@ -176,4 +186,37 @@ extern "C" int close(int fd) {
     directory_read[static_cast<std::size_t>(fd)] = false;
   }
   return static_cast<int>(syscall(SYS_close, fd));
+}
+
+namespace {
+
+// The loader allocates before the C library has the environment; until this shim is
+// initialised, which comes after the C library, malloc is left alone.
+bool malloc_settings_read = false;
+
+[[gnu::constructor]] void ReadMallocSettings() {
+  GetSettings();
+  malloc_settings_read = true;
+}
+
+bool MallocFails(size_t size) {
+  if (!malloc_settings_read) return false;
+  const Settings& settings = GetSettings();
+  return (settings.malloc_limit >= 0 &&
+          size >= static_cast<unsigned long long>(settings.malloc_limit)) ||
+         (settings.malloc_after_output && output_written);
+}
+
+}  // namespace
+
+// The next malloc in line (the C library's, or a sanitizer's) does the allocating, so
+// that free stays its counterpart.
+extern "C" void* malloc(size_t size) noexcept {
+  using Malloc = void* (*)(size_t);
+  static const auto next = reinterpret_cast<Malloc>(dlsym(RTLD_NEXT, "malloc"));
+  if (MallocFails(size)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return next(size);
 }
