@@ -52,9 +52,10 @@ TEST_F(EntryFailureTest, AFailureNoModeHandlesGetsOneMessageAndStatusOne) {
   for (const Case& c : cases) test::ExpectCase(c, dir_.root());
 }
 
-TEST_F(EntryFailureTest, RunningOutOfMemoryMidwayKeepsTheLinesAlreadyComplete) {
-  // libgcrypt allocates for every file, so memory runs out at the first file after
-  // standard output was written to. More lines than a pipe's or a block's worth.
+TEST_F(EntryFailureTest, AFailureMidwayKeepsTheLinesAlreadyComplete) {
+  // libgcrypt allocates for every file, so it fails at the first file after standard
+  // output was written to. Enough files that some lines go out before the last file is
+  // read, even where lines are held back to be written in blocks.
   constexpr int kFiles = 2000;
   std::vector<std::string> argv = {kPolysum, "sha3sum256"};
   std::vector<std::string> lines;
@@ -67,7 +68,7 @@ TEST_F(EntryFailureTest, RunningOutOfMemoryMidwayKeepsTheLinesAlreadyComplete) {
   const test::RunResult result = test::RunCase(
       {.argv = argv, .env = ShimEnvironment("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1")}, dir_.root());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "polysum: out of memory\n");
+  EXPECT_EQ(result.err, "polysum: the digest library failed\n");
   std::size_t complete = 0;
   std::string expected;
   while (complete < lines.size() && result.out.size() > expected.size()) {

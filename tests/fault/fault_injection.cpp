@@ -12,7 +12,7 @@
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
 //                               as on systems that let programs read directories;
 //   POLYSUM_FAULT_MALLOC_LIMIT=N  malloc, and so operator new, fails for N bytes or more;
-//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  malloc fails once standard output has been written to.
+//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  the first malloc after output to standard output fails.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
 #include <dlfcn.h>
@@ -76,6 +76,7 @@ std::array<long long, 1024> bytes_read{};
 std::array<int, 1024> reads{};            // reads from a file since it was opened
 std::array<bool, 1024> directory_read{};  // whether a directory's bytes were handed out
 bool output_written = false;              // whether standard output has had a byte
+bool failed_after_output = false;         // whether a malloc has failed since
 
 // What a read of the directory open as `fd` gives where directories may be read: the
 // same few bytes once, then the end.
@@ -202,9 +203,12 @@ bool malloc_settings_read = false;
 bool MallocFails(size_t size) {
   if (!malloc_settings_read) return false;
   const Settings& settings = GetSettings();
-  return (settings.malloc_limit >= 0 &&
-          size >= static_cast<unsigned long long>(settings.malloc_limit)) ||
-         (settings.malloc_after_output && output_written);
+  if (settings.malloc_after_output && output_written && !failed_after_output) {
+    failed_after_output = true;
+    return true;
+  }
+  return settings.malloc_limit >= 0 &&
+         size >= static_cast<unsigned long long>(settings.malloc_limit);
 }
 
 }  // namespace
