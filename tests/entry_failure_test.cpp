@@ -13,9 +13,20 @@
 namespace polysum {
 namespace {
 
-using test::Case;
-
 const std::string kPolysum = test::PolysumBinary();
+
+// Under AddressSanitizer operator new is the sanitizer's own, which the shim cannot make
+// fail: it never calls malloc.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POLYSUM_UNDER_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(POLYSUM_UNDER_ADDRESS_SANITIZER)
+constexpr bool kNewBypassesMalloc = true;
+#else
+constexpr bool kNewBypassesMalloc = false;
+#endif
 
 std::vector<std::string> ShimEnvironment(const std::string& setting) {
   return {setting, "PATH=/usr/bin:/bin", std::string("LD_PRELOAD=") + POLYSUM_FAULT_SHIM,
@@ -23,33 +34,33 @@ std::vector<std::string> ShimEnvironment(const std::string& setting) {
           "ASAN_OPTIONS=verify_asan_link_order=0"};
 }
 
-std::vector<std::string> WithPwd(std::vector<std::string> env) {
-  env.emplace_back("PWD={root}");
-  return env;
-}
-
 class EntryFailureTest : public ::testing::Test {
  protected:
   test::TempDir dir_;
 };
 
-TEST_F(EntryFailureTest, AFailureNoModeHandlesGetsOneMessageAndStatusOne) {
+TEST_F(EntryFailureTest, AnOperandTooBigToHoldEndsInOutOfMemory) {
+  if (kNewBypassesMalloc) GTEST_SKIP() << "the sanitizer's operator new does not call malloc";
+  test::ExpectCase({.name = "an operand too big to hold",
+                    .argv = {kPolysum, "sha256sum", std::string(120000, 'a')},
+                    .env = ShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000"),
+                    .err = "polysum: out of memory\n",
+                    .status = 1},
+                   dir_.root());
+}
+
+TEST_F(EntryFailureTest, TheDigestLibraryShortOfMemoryEndsInItsFailure) {
   dir_.Write("a", "abc");
-  const Case cases[] = {
-      {.name = "an operand too big to hold",
-       .argv = {kPolysum, "sha256sum", std::string(120000, 'a')},
-       .env = ShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000"),
-       .err = "polysum: out of memory\n",
-       .status = 1},
-      // libgcrypt asks for over a kilobyte for each digest it opens. PWD spares the program
-      // a buffer of PATH_MAX bytes for the working directory.
-      {.name = "the digest library short of memory",
-       .argv = {kPolysum, "sha3sum256", "a"},
-       .env = WithPwd(ShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=1000")),
-       .err = "polysum: the digest library failed\n",
-       .status = 1},
-  };
-  for (const Case& c : cases) test::ExpectCase(c, dir_.root());
+  // libgcrypt asks for over a kilobyte for each digest it opens. PWD spares the program
+  // a buffer of PATH_MAX bytes for the working directory.
+  std::vector<std::string> env = ShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=1000");
+  env.emplace_back("PWD={root}");
+  test::ExpectCase({.name = "the digest library short of memory",
+                    .argv = {kPolysum, "sha3sum256", "a"},
+                    .env = env,
+                    .err = "polysum: the digest library failed\n",
+                    .status = 1},
+                   dir_.root());
 }
 
 TEST_F(EntryFailureTest, AFailureMidwayKeepsTheLinesAlreadyComplete) {
