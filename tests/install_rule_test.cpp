@@ -52,6 +52,14 @@ void WriteNewFile(const std::string& path, std::string_view content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+// Makes the file at `path` a day older than the built program. The install step copies the
+// program only over a file whose time is a second or more away from the build's, so an
+// outdated program written within a second of the build would pass for up to date.
+void Backdate(const std::string& path) {
+  std::filesystem::last_write_time(
+      path, std::filesystem::last_write_time(POLYSUM_BUILT_PROGRAM) - std::chrono::hours(24));
+}
+
 // The names that a system package links apart from the program, since the system's own
 // tools hold them.
 const std::set<std::string_view> kCoreutilsNames = {"md5sum", "sha1sum", "sha256sum", "sha384sum",
@@ -177,6 +185,7 @@ const RelinkCase kRelinkCases[] = {
        // Rewritten in place, so that the names show the outdated program too, as after an
        // earlier release was installed.
        std::ofstream(staged.Program(), std::ios::binary | std::ios::trunc) << kOutdatedProgram;
+       Backdate(staged.Program());
        ASSERT_EQ(ReadFile(staged.ToolName("md5sum")), kOutdatedProgram);
      },
      {},
@@ -185,14 +194,13 @@ const RelinkCase kRelinkCases[] = {
      [](const StagedInstall& staged) {
        // An older time than the build's makes the install step copy the program again, as
        // after a rebuild that changed nothing: a new file, and the names keep the old one.
-       std::filesystem::last_write_time(
-           staged.Program(),
-           std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365));
+       Backdate(staged.Program());
      },
      ToolNames(), "a hard link to the polysum installed before"},
     {"NamesCopiedFromAnOutdatedProgram",
      [](const StagedInstall& staged) {
        WriteNewFile(staged.Program(), kOutdatedProgram);
+       Backdate(staged.Program());
        for (const std::string_view name : ToolNames()) {
          WriteNewFile(staged.ToolName(name), kOutdatedProgram);
        }

@@ -1,4 +1,4 @@
-// Preloaded into the program under test to make reading and writing awkward:
+// Preloaded into the program under test to make reading, writing and allocating awkward:
 //   POLYSUM_FAULT_READ_LIMIT=N  reads from files (descriptors 3 and up) fail with EIO
 //                               once N bytes have been read from one open file;
 //   POLYSUM_FAULT_CHAOS=SEED    every read may be interrupted (EINTR) or come up short,
@@ -14,7 +14,9 @@
 //   POLYSUM_FAULT_NO_RUNNING_PROGRAM=1  /proc/self/exe can be neither opened nor queried,
 //                               as on systems without /proc;
 //   POLYSUM_FAULT_SHORT_OF_END=1  a read from a file (descriptors 3 and up) that would
-//                               reach its end stops one byte before it.
+//                               reach its end stops one byte before it;
+//   POLYSUM_FAULT_MALLOC_LIMIT=N  malloc, and so operator new, fails for N bytes or more;
+//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  the first malloc after output to standard output fails.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
 
@@ -44,6 +46,8 @@ struct Settings {
   bool read_directories = false;
   bool no_running_program = false;
   bool short_of_end = false;
+  long long malloc_limit = -1;  // No limit when negative.
+  bool malloc_after_output = false;
 };
 
 const Settings& GetSettings() {
@@ -59,6 +63,9 @@ const Settings& GetSettings() {
     s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
     s.no_running_program = std::getenv("POLYSUM_FAULT_NO_RUNNING_PROGRAM") != nullptr;
     s.short_of_end = std::getenv("POLYSUM_FAULT_SHORT_OF_END") != nullptr;
+    if (const char* limit = std::getenv("POLYSUM_FAULT_MALLOC_LIMIT"))
+      s.malloc_limit = std::strtoll(limit, nullptr, 10);
+    s.malloc_after_output = std::getenv("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT") != nullptr;
     return s;
   }();
   return settings;
@@ -80,6 +87,8 @@ bool Chaos() {
 std::array<long long, 1024> bytes_read{};
 std::array<int, 1024> reads{};            // reads from a file since it was opened
 std::array<bool, 1024> directory_read{};  // whether a directory's bytes were handed out
+bool output_written = false;              // whether standard output has had a byte
+bool failed_after_output = false;         // whether a malloc has failed since
 
 // What a read of the directory open as `fd` gives where directories may be read: the
 // same few bytes once, then the end.
@@ -191,6 +200,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   }
   const auto written = static_cast<ssize_t>(syscall(SYS_write, fd, buffer, count));
   if (GetSettings().write_log != nullptr && fd == 1 && written >= 0) LogWrite(written);
+  if (fd == 1 && written > 0) output_written = true;
   return written;
 }
 
@@ -267,3 +277,39 @@ extern "C" int stat64(const char* path, struct stat* status) {
   return Query("stat64", path, status);
 }
 #pragma GCC diagnostic pop
+
+namespace {
+
+// The loader allocates before the C library has the environment; until this shim is
+// initialised, which comes after the C library, malloc is left alone.
+bool malloc_settings_read = false;
+
+[[gnu::constructor]] void ReadMallocSettings() {
+  GetSettings();
+  malloc_settings_read = true;
+}
+
+bool MallocFails(size_t size) {
+  if (!malloc_settings_read) return false;
+  const Settings& settings = GetSettings();
+  if (settings.malloc_after_output && output_written && !failed_after_output) {
+    failed_after_output = true;
+    return true;
+  }
+  return settings.malloc_limit >= 0 &&
+         size >= static_cast<unsigned long long>(settings.malloc_limit);
+}
+
+}  // namespace
+
+// The next malloc in line (the C library's, or a sanitizer's) does the allocating, so
+// that free stays its counterpart.
+extern "C" void* malloc(size_t size) noexcept {
+  using Malloc = void* (*)(size_t);
+  static const auto next = reinterpret_cast<Malloc>(dlsym(RTLD_NEXT, "malloc"));
+  if (MallocFails(size)) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return next(size);
+}
