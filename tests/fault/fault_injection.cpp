@@ -220,10 +220,15 @@ bool HidesRunningProgram(const char* path) {
          std::string_view(path) == "/proc/self/exe";
 }
 
-// open and open64 are one call for the kernel; the mode is there only when a file may be
-// made.
-int OpenFile(const char* path, int flags, va_list& rest) {
-  const unsigned mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, unsigned) : 0U;
+// The mode is there only when a file may be made.
+extern "C" int open(const char* path, int flags, ...) {
+  unsigned mode = 0;
+  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
+    va_list rest;
+    va_start(rest, flags);
+    mode = va_arg(rest, unsigned);
+    va_end(rest);
+  }
   if (HidesRunningProgram(path)) {
     errno = ENOENT;
     return -1;
@@ -231,21 +236,9 @@ int OpenFile(const char* path, int flags, va_list& rest) {
   return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags | O_LARGEFILE, mode));
 }
 
-extern "C" int open(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = OpenFile(path, flags, rest);
-  va_end(rest);
-  return fd;
-}
-
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list rest;
-  va_start(rest, flags);
-  const int fd = OpenFile(path, flags, rest);
-  va_end(rest);
-  return fd;
-}
+// The same call for the kernel, under the name that 32-bit programs with large-file
+// offsets use.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 // The status calls are passed on to the C library: their structures differ from the
 // kernel's on 32-bit systems. No header declares them here, so that the names stay as
