@@ -28,11 +28,7 @@ constexpr bool kNewBypassesMalloc = true;
 constexpr bool kNewBypassesMalloc = false;
 #endif
 
-std::vector<std::string> ShimEnvironment(const std::string& setting) {
-  return {setting, "PATH=/usr/bin:/bin", std::string("LD_PRELOAD=") + POLYSUM_FAULT_SHIM,
-          // Sanitizer runtimes want to be loaded first; the shim does not need them.
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
-}
+using test::FaultShimEnvironment;
 
 class EntryFailureTest : public ::testing::Test {
  protected:
@@ -43,7 +39,7 @@ TEST_F(EntryFailureTest, AnOperandTooBigToHoldEndsInOutOfMemory) {
   if (kNewBypassesMalloc) GTEST_SKIP() << "the sanitizer's operator new does not call malloc";
   test::ExpectCase({.name = "an operand too big to hold",
                     .argv = {kPolysum, "sha256sum", std::string(120000, 'a')},
-                    .env = ShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000"),
+                    .env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000"),
                     .err = "polysum: out of memory\n",
                     .status = 1},
                    dir_.root());
@@ -53,7 +49,7 @@ TEST_F(EntryFailureTest, TheDigestLibraryShortOfMemoryEndsInItsFailure) {
   dir_.Write("a", "abc");
   // libgcrypt asks for over a kilobyte for each digest it opens. PWD spares the program
   // a buffer of PATH_MAX bytes for the working directory.
-  std::vector<std::string> env = ShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=1000");
+  std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=1000");
   env.emplace_back("PWD={root}");
   test::ExpectCase({.name = "the digest library short of memory",
                     .argv = {kPolysum, "sha3sum256", "a"},
@@ -65,8 +61,7 @@ TEST_F(EntryFailureTest, TheDigestLibraryShortOfMemoryEndsInItsFailure) {
 
 TEST_F(EntryFailureTest, AFailureMidwayKeepsTheLinesAlreadyComplete) {
   // libgcrypt allocates for every file, so it fails at the first file after standard
-  // output was written to. Enough files that some lines go out before the last file is
-  // read, even where lines are held back to be written in blocks.
+  // output was written to, well before the last of many files.
   constexpr int kFiles = 2000;
   std::vector<std::string> argv = {kPolysum, "sha3sum256"};
   std::vector<std::string> lines;
@@ -77,7 +72,8 @@ TEST_F(EntryFailureTest, AFailureMidwayKeepsTheLinesAlreadyComplete) {
     lines.push_back(digest + "  " + argv.back() + "\n");
   }
   const test::RunResult result = test::RunCase(
-      {.argv = argv, .env = ShimEnvironment("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1")}, dir_.root());
+      {.argv = argv, .env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1")},
+      dir_.root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "polysum: the digest library failed\n");
   std::size_t complete = 0;

@@ -32,12 +32,7 @@ const std::string kMillionASha256 = test::KnownDigest("sha256sum", test::kMillio
 const std::string kAbcSha256 = test::KnownDigest("sha256sum", test::kAbc);
 const std::string kWriteError = "polysum: write error: No space left on device\n";
 
-// The environment for a run with the fault-injecting shim preloaded.
-std::vector<std::string> ShimEnvironment(const std::string& setting) {
-  return {setting, "PATH=/usr/bin:/bin", std::string("LD_PRELOAD=") + POLYSUM_FAULT_SHIM,
-          // Sanitizer runtimes want to be loaded first; the shim does not need them.
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
-}
+using test::FaultShimEnvironment;
 
 class FaultTest : public ::testing::Test {
  protected:
@@ -87,7 +82,7 @@ TEST_F(FaultTest, ADirectoryThatCanBeReadIsStillSkipped) {
   dir_.Write("small", "abc");
   Expect({.name = "readable directory",
           .argv = {kPolysum, "sha256sum", "sub", "s*"},
-          .env = ShimEnvironment("POLYSUM_FAULT_READ_DIRECTORIES=1"),
+          .env = FaultShimEnvironment("POLYSUM_FAULT_READ_DIRECTORIES=1"),
           .out = kAbcSha256 + "  small\n"});
 }
 
@@ -100,7 +95,7 @@ TEST_F(FaultTest, AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd) {
     dir_.Write("grows", std::string(size, 'a'));
     Expect({.name = "growing from " + std::to_string(size),
             .argv = {kPolysum, "sha256sum", "grows"},
-            .env = ShimEnvironment("POLYSUM_FAULT_GROW_BY=" + std::to_string(kGrown - size)),
+            .env = FaultShimEnvironment("POLYSUM_FAULT_GROW_BY=" + std::to_string(kGrown - size)),
             .out = kMillionASha256 + "  grows\n"});
   }
 }
@@ -112,7 +107,7 @@ TEST_F(FaultTest, AReadThatStopsOneByteShortOfTheSizeIsNotTheEnd) {
   dir_.Write("million", kMillionA);
   Expect({.name = "reads short of the end",
           .argv = {kPolysum, "sha256sum", "abc", "million"},
-          .env = ShimEnvironment("POLYSUM_FAULT_SHORT_OF_END=1"),
+          .env = FaultShimEnvironment("POLYSUM_FAULT_SHORT_OF_END=1"),
           .out = kAbcSha256 + "  abc\n" + kMillionASha256 + "  million\n"});
 }
 
@@ -137,7 +132,7 @@ TEST_F(FaultTest, EachLineGoesOutInAWriteOfItsOwn) {
     std::remove(log.c_str());
     const test::RunResult result =
         test::RunCase({.argv = {kPolysum, "sha256sum", "1*"},
-                       .env = ShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),
+                       .env = FaultShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),
                        .stdout_to = stdout_to},
                       dir_.root());
     ASSERT_EQ(result.status, 0) << result.err;
@@ -167,7 +162,7 @@ TEST_F(FaultTest, AReadFailingMidFileGivesNoDigestForThatFile) {
   // "small" is read in full before the limit; "big" fails part-way through.
   Expect({.name = "read limit",
           .argv = {kPolysum, "sha256sum", "big", "small"},
-          .env = ShimEnvironment("POLYSUM_FAULT_READ_LIMIT=20000"),
+          .env = FaultShimEnvironment("POLYSUM_FAULT_READ_LIMIT=20000"),
           .out = kAbcSha256 + "  small\n",
           .err = "polysum: big: Input/output error\n",
           .status = 1});
@@ -178,7 +173,7 @@ TEST_F(FaultTest, ShortReadsInterruptionsAndPartialWritesChangeNothing) {
   dir_.Write("small", "abc");
   const std::string files_out = kMillionASha256 + "  big\n" + kAbcSha256 + "  small\n";
   for (const std::string seed : {"1", "2", "3"}) {
-    const std::vector<std::string> chaos = ShimEnvironment("POLYSUM_FAULT_CHAOS=" + seed);
+    const std::vector<std::string> chaos = FaultShimEnvironment("POLYSUM_FAULT_CHAOS=" + seed);
     const Case cases[] = {
         {.name = "files, seed " + seed,
          .argv = {kPolysum, "sha256sum", "big", "small"},

@@ -260,9 +260,7 @@ class InstallWithoutRunningProgramTest : public InstallShortcutTest {
 };
 
 TEST_F(InstallWithoutRunningProgramTest, TheMarkDecides) {
-  const std::vector<std::string> env = {"PATH=/usr/bin:/bin", "POLYSUM_FAULT_NO_RUNNING_PROGRAM=1",
-                                        std::string("LD_PRELOAD=") + POLYSUM_FAULT_SHIM,
-                                        "ASAN_OPTIONS=verify_asan_link_order=0"};
+  const std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1");
   ExpectOnlyTheProgramLinked(env);
   // A copy that is not the running file passes too: the mark is all there is to go by.
   Expect({.name = "a copy of the program",

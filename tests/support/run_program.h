@@ -16,6 +16,10 @@ const std::string& PolysumBinary();
 /// a host that cannot run it natively). Such runs cannot pass an empty argument vector.
 bool RunsUnderEmulator();
 
+/// The environment of a run with the fault-injecting shim (tests/fault) preloaded and
+/// `setting`, one of its POLYSUM_FAULT_ variables, set.
+std::vector<std::string> FaultShimEnvironment(const std::string& setting);
+
 /// Where a run's standard output goes.
 enum class Stdout {
   kCaptured,                  ///< A file, read back as the run's output.
