@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "base/io.h"
 
@@ -43,8 +44,8 @@ bool CarriesProgramMark(const char* path) {
     const std::string_view seen(window.data(), size);
     if (seen.find(kMark) != std::string_view::npos) return true;
     carried = std::min(size, kCarrySize);
-    std::copy(window.begin() + static_cast<std::ptrdiff_t>(size - carried),
-              window.begin() + static_cast<std::ptrdiff_t>(size), window.begin());
+    // The ranges overlap when the reads so far are shorter than a mark.
+    std::memmove(window.data(), window.data() + (size - carried), carried);
   }
 }
 

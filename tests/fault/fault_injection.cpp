@@ -246,12 +246,12 @@ extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("op
 struct stat;
 using StatCall = int(const char*, struct stat*);
 
-int Query(const char* name, const char* path, struct stat* status) {
+// `next`, looked up once by the caller, is the C library's call of that name.
+int Query(StatCall* next, const char* path, struct stat* status) {
   if (HidesRunningProgram(path)) {
     errno = ENOENT;
     return -1;
   }
-  auto* next = reinterpret_cast<StatCall*>(dlsym(RTLD_NEXT, name));
   if (next == nullptr) {
     errno = ENOSYS;
     return -1;
@@ -259,15 +259,21 @@ int Query(const char* name, const char* path, struct stat* status) {
   return next(path, status);
 }
 
+StatCall* NextStatCall(const char* name) {
+  return reinterpret_cast<StatCall*>(dlsym(RTLD_NEXT, name));
+}
+
 // The functions share their names with the structures, as in the C library.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 extern "C" int stat(const char* path, struct stat* status) {
-  return Query("stat", path, status);
+  static StatCall* const next = NextStatCall("stat");
+  return Query(next, path, status);
 }
 
 extern "C" int stat64(const char* path, struct stat* status) {
-  return Query("stat64", path, status);
+  static StatCall* const next = NextStatCall("stat64");
+  return Query(next, path, status);
 }
 #pragma GCC diagnostic pop
 
