@@ -1,0 +1,102 @@
+#include "install/program_image.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "base/io.h"
+#include "tests/support/temp_dir.h"
+
+namespace polysum {
+namespace {
+
+using ElfHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
+using ProgramHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Phdr, Elf32_Phdr>;
+
+// The file of this very test program, which is what the check compares against.
+const std::string& OwnFile() {
+  static const std::string bytes = test::ReadFile("/proc/self/exe");
+  return bytes;
+}
+
+struct Span {
+  std::uint64_t offset;
+  std::uint64_t size;
+};
+
+// Where the file's ELF header, program headers and loaded read-only segments lie, read
+// from the file itself.
+std::vector<Span> ComparedSpans(const std::string& file) {
+  ElfHeader elf{};
+  std::memcpy(&elf, file.data(), sizeof(elf));
+  std::vector<Span> spans = {{0, sizeof(elf)}, {elf.e_phoff, elf.e_phnum * sizeof(ProgramHeader)}};
+  for (std::size_t i = 0; i < elf.e_phnum; ++i) {
+    ProgramHeader header{};
+    std::memcpy(&header, file.data() + elf.e_phoff + i * sizeof(header), sizeof(header));
+    if (header.p_type == PT_LOAD && (header.p_flags & PF_W) == 0 && header.p_filesz > 0) {
+      spans.push_back({header.p_offset, header.p_filesz});
+    }
+  }
+  return spans;
+}
+
+bool Compared(const std::vector<Span>& spans, std::uint64_t offset) {
+  return std::ranges::any_of(spans, [offset](const Span& span) {
+    return offset >= span.offset && offset - span.offset < span.size;
+  });
+}
+
+bool HoldsOwnImage(const test::TempDir& dir, const std::string& name, const std::string& bytes) {
+  const UniqueFd file(open(dir.Write(name, bytes).c_str(), O_RDONLY | O_CLOEXEC));
+  return file.Valid() && polysum::HoldsOwnImage(file.Get());
+}
+
+TEST(ProgramImage, AByteIdenticalCopyPassesAndAnythingElseAppendedDoesNot) {
+  const test::TempDir dir;
+  const std::string& own = OwnFile();
+  ASSERT_GT(own.size(), 2U * 8192) << "this test reads its own program";
+  EXPECT_TRUE(HoldsOwnImage(dir, "copy", own));
+  EXPECT_FALSE(HoldsOwnImage(dir, "empty", ""));
+  EXPECT_FALSE(HoldsOwnImage(dir, "one byte in front", "#" + own));
+  EXPECT_FALSE(HoldsOwnImage(dir, "a page in front", std::string(4096, '\0') + own));
+  EXPECT_FALSE(HoldsOwnImage(dir, "another program in front", test::ReadFile("/bin/sh") + own));
+}
+
+// One changed byte anywhere in what is compared is found, wherever the reads of 8192
+// bytes happen to cut the file: at the edges of the first and second reads, and at the
+// first and last byte of every header and segment.
+TEST(ProgramImage, OneChangedByteIsFoundAtEveryEdge) {
+  const test::TempDir dir;
+  const std::string& own = OwnFile();
+  const std::vector<Span> spans = ComparedSpans(own);
+  std::vector<std::uint64_t> offsets = {8191, 8192, 16383, 16384};
+  for (const Span& span : spans)
+    offsets.insert(offsets.end(), {span.offset, span.offset + span.size - 1});
+  for (const std::uint64_t offset : offsets) {
+    if (!Compared(spans, offset)) continue;
+    std::string changed = own;
+    changed[offset] = static_cast<char>(changed[offset] ^ 0x20);
+    EXPECT_FALSE(HoldsOwnImage(dir, "changed", changed)) << "byte " << offset;
+  }
+}
+
+// The file must reach as far as the last byte compared.
+TEST(ProgramImage, AFileCutShortIsRefused) {
+  const test::TempDir dir;
+  const std::string& own = OwnFile();
+  std::uint64_t end = 0;
+  for (const Span& span : ComparedSpans(own)) end = std::max(end, span.offset + span.size);
+  ASSERT_LE(end, own.size());
+  EXPECT_FALSE(HoldsOwnImage(dir, "cut", own.substr(0, end - 1)));
+  EXPECT_TRUE(HoldsOwnImage(dir, "cut after", own.substr(0, end)));
+}
+
+}  // namespace
+}  // namespace polysum
