@@ -349,6 +349,37 @@ TEST_F(InstallWithoutRunningProgramTest, NoProcMounted) {
   ExpectOnlyTheProgramLinked({"PATH=/usr/bin:/bin"}, wrapper);
 }
 
+// A program that may be executed but not read cannot show its bytes: without the
+// system's word it is refused, where with it, it links.
+TEST_F(InstallWithoutRunningProgramTest, AProgramThatCannotBeReadLinksOnlyWithTheSystemsWord) {
+  if (RunsUnderEmulator()) {
+    GTEST_SKIP() << "an emulator must read the program to run it";
+  }
+  std::filesystem::permissions(
+      tmp_.root(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  // The system lets a user link only a file of their own (or one they may read and write).
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(program_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(program_.c_str(), 0111), 0);
+  std::optional<Case> c =
+      Unprivileged({.name = "without /proc",
+                    .argv = {program_, "-install", "bin"},
+                    .env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1")});
+  if (!c) {
+    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+  }
+  Expect(*c);
+  EXPECT_TRUE(std::filesystem::is_empty(Bin()));
+  c->name = "with /proc";
+  c->env = {"PATH=/usr/bin:/bin"};
+  c->out = Report(Bin(), program_, true);
+  Expect(*c);
+  ExpectAllLinked();
+}
+
 // The program's path is looked up again by every link. Another file renamed over it
 // after the check, just before the fourth link, is never linked: the three names made
 // before lead to the program, and the other six fail and are not left behind. Shown with
