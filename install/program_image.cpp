@@ -47,8 +47,9 @@ int CollectRuns(dl_phdr_info* info, std::size_t /*size*/, void* data) {
   const std::span<const ProgramHeader> headers(info->dlpi_phdr, info->dlpi_phnum);
   const std::byte* elf_header = nullptr;
   for (const ProgramHeader& header : headers) {
-    // A writable segment has changed since it was loaded: relocations, variables.
-    if (header.p_type != PT_LOAD || (header.p_flags & PF_W) != 0) continue;
+    // A writable segment has changed since it was loaded (relocations, variables), and
+    // an execute-only one cannot be read.
+    if (header.p_type != PT_LOAD || (header.p_flags & (PF_W | PF_R)) != PF_R) continue;
     // NOLINTNEXTLINE(performance-no-int-to-ptr): the loader gives addresses as integers.
     const auto* start = reinterpret_cast<const std::byte*>(info->dlpi_addr + header.p_vaddr);
     runs.push_back({header.p_offset, {start, header.p_filesz}});

@@ -40,7 +40,8 @@ std::vector<Span> ComparedSpans(const std::string& file) {
   for (std::size_t i = 0; i < elf.e_phnum; ++i) {
     ProgramHeader header{};
     std::memcpy(&header, file.data() + elf.e_phoff + i * sizeof(header), sizeof(header));
-    if (header.p_type == PT_LOAD && (header.p_flags & PF_W) == 0 && header.p_filesz > 0) {
+    if (header.p_type == PT_LOAD && (header.p_flags & (PF_W | PF_R)) == PF_R &&
+        header.p_filesz > 0) {
       spans.push_back({header.p_offset, header.p_filesz});
     }
   }
