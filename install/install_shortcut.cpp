@@ -27,9 +27,8 @@ bool IsDirectory(const std::string& path) {
 // Linking fails on an existing entry instead of replacing it, so running the installer
 // again never disturbs names that are already there. A symbolic link is followed: a
 // hard link to the link itself would keep its text, which, if relative, leads nowhere
-// from another directory.
-// The path is looked up afresh by each call, so the new name is checked to be the program
-// that was checked: a file put at the path meanwhile is not left linked.
+// from another directory. Each call looks the path up afresh, and another file may have
+// been put there since the check: a new name that does not lead to `program` is removed.
 bool CreateHardLink(const std::string& target, const std::string& link_path,
                     const RunningProgram& program) {
   while (linkat(AT_FDCWD, target.c_str(), AT_FDCWD, link_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {

@@ -69,7 +69,7 @@ int CollectRuns(dl_phdr_info* info, std::size_t /*size*/, void* data) {
 bool AgreesWithRuns(std::span<const Run> runs, std::uint64_t position,
                     std::span<const std::byte> read) {
   const std::uint64_t end = position + read.size();
-  return std::ranges::all_of(runs, [&](const Run& run) {
+  return std::all_of(runs.begin(), runs.end(), [&](const Run& run) {
     const std::uint64_t from = std::max(position, run.offset);
     const std::uint64_t to = std::min(end, run.offset + run.bytes.size());
     return from >= to ||

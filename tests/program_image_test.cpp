@@ -49,7 +49,7 @@ std::vector<Span> ComparedSpans(const std::string& file) {
 }
 
 bool Compared(const std::vector<Span>& spans, std::uint64_t offset) {
-  return std::ranges::any_of(spans, [offset](const Span& span) {
+  return std::any_of(spans.begin(), spans.end(), [offset](const Span& span) {
     return offset >= span.offset && offset - span.offset < span.size;
   });
 }
