@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,27 +55,37 @@ bool Compared(const std::vector<Span>& spans, std::uint64_t offset) {
   });
 }
 
-bool HoldsOwnImage(const test::TempDir& dir, const std::string& name, const std::string& bytes) {
-  const UniqueFd file(open(dir.Write(name, bytes).c_str(), O_RDONLY | O_CLOEXEC));
-  return file.Valid() && polysum::HoldsOwnImage(file.Get());
-}
+// The check run on files made from this test program's own bytes.
+class ProgramImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/proc/self/exe", R_OK) != 0) {
+      GTEST_SKIP() << "needs /proc/self/exe to read this program's own file";
+    }
+  }
 
-TEST(ProgramImage, AByteIdenticalCopyPassesAndAnythingElseAppendedDoesNot) {
-  const test::TempDir dir;
+  [[nodiscard]] bool HoldsOwnImage(const std::string& name, const std::string& bytes) const {
+    const UniqueFd file(open(dir_.Write(name, bytes).c_str(), O_RDONLY | O_CLOEXEC));
+    return file.Valid() && polysum::HoldsOwnImage(file.Get());
+  }
+
+  test::TempDir dir_;
+};
+
+TEST_F(ProgramImage, AByteIdenticalCopyPassesAndOneWithBytesInFrontDoesNot) {
   const std::string& own = OwnFile();
   ASSERT_GT(own.size(), 2U * 8192) << "this test reads its own program";
-  EXPECT_TRUE(HoldsOwnImage(dir, "copy", own));
-  EXPECT_FALSE(HoldsOwnImage(dir, "empty", ""));
-  EXPECT_FALSE(HoldsOwnImage(dir, "one byte in front", "#" + own));
-  EXPECT_FALSE(HoldsOwnImage(dir, "a page in front", std::string(4096, '\0') + own));
-  EXPECT_FALSE(HoldsOwnImage(dir, "another program in front", test::ReadFile("/bin/sh") + own));
+  EXPECT_TRUE(HoldsOwnImage("copy", own));
+  EXPECT_FALSE(HoldsOwnImage("empty", ""));
+  EXPECT_FALSE(HoldsOwnImage("one byte in front", "#" + own));
+  EXPECT_FALSE(HoldsOwnImage("a page in front", std::string(4096, '\0') + own));
+  EXPECT_FALSE(HoldsOwnImage("another program in front", test::ReadFile("/bin/sh") + own));
 }
 
 // One changed byte anywhere in what is compared is found, wherever the reads of 8192
 // bytes happen to cut the file: at the edges of the first and second reads, and at the
 // first and last byte of every header and segment.
-TEST(ProgramImage, OneChangedByteIsFoundAtEveryEdge) {
-  const test::TempDir dir;
+TEST_F(ProgramImage, OneChangedByteIsFoundAtEveryEdge) {
   const std::string& own = OwnFile();
   const std::vector<Span> spans = ComparedSpans(own);
   std::vector<std::uint64_t> offsets = {8191, 8192, 16383, 16384};
@@ -84,19 +95,18 @@ TEST(ProgramImage, OneChangedByteIsFoundAtEveryEdge) {
     if (!Compared(spans, offset)) continue;
     std::string changed = own;
     changed[offset] = static_cast<char>(changed[offset] ^ 0x20);
-    EXPECT_FALSE(HoldsOwnImage(dir, "changed", changed)) << "byte " << offset;
+    EXPECT_FALSE(HoldsOwnImage("changed", changed)) << "byte " << offset;
   }
 }
 
 // The file must reach as far as the last byte compared.
-TEST(ProgramImage, AFileCutShortIsRefused) {
-  const test::TempDir dir;
+TEST_F(ProgramImage, AFileCutShortIsRefused) {
   const std::string& own = OwnFile();
   std::uint64_t end = 0;
   for (const Span& span : ComparedSpans(own)) end = std::max(end, span.offset + span.size);
   ASSERT_LE(end, own.size());
-  EXPECT_FALSE(HoldsOwnImage(dir, "cut", own.substr(0, end - 1)));
-  EXPECT_TRUE(HoldsOwnImage(dir, "cut after", own.substr(0, end)));
+  EXPECT_FALSE(HoldsOwnImage("cut", own.substr(0, end - 1)));
+  EXPECT_TRUE(HoldsOwnImage("cut after", own.substr(0, end)));
 }
 
 }  // namespace
