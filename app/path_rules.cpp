@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/io.h"
-#include "base/program_mark.h"
 
 namespace polysum {
 namespace {
@@ -126,19 +125,6 @@ std::optional<std::string> SearchPath(const std::string& name, const StartupFact
   }
 }
 
-// The status of the file this process runs, where the system names it. Opened rather
-// than only queried: an emulator that runs the program answers for the program when the
-// name is opened, and for itself when it is queried. A program that may be executed but
-// not read falls back to the query.
-std::optional<struct stat> RunningProgramStatus() {
-  constexpr const char* kRunningProgram = "/proc/self/exe";
-  struct stat status {};
-  const UniqueFd program(open(kRunningProgram, O_RDONLY | O_CLOEXEC));
-  if (program.Valid() && fstat(program.Get(), &status) == 0) return status;
-  if (stat(kRunningProgram, &status) == 0) return status;
-  return std::nullopt;
-}
-
 }  // namespace
 
 StartupFacts ReadStartupFacts(int argc, const char* const* argv) {
@@ -175,14 +161,6 @@ std::optional<std::string> ExecutablePath(const StartupFacts& facts, const char*
 
 std::optional<std::string> ExecutablePath() {
   return ExecutablePath(Startup(), std::getenv("PATH"));
-}
-
-bool IsRunningProgram(const std::string& path) {
-  const std::optional<struct stat> running = RunningProgramStatus();
-  // Without the system's word, the file must at least be this program, or a copy of it.
-  if (!running) return CarriesProgramMark(path.c_str());
-  struct stat named {};
-  return stat(path.c_str(), &named) == 0 && SameFile(named, *running);
 }
 
 std::string FinalComponent(std::string_view path) {

@@ -23,11 +23,6 @@ std::optional<std::string> ExecutablePath(const StartupFacts& facts, const char*
 /// `ExecutablePath` for this process: recorded facts and the PATH of the environment.
 std::optional<std::string> ExecutablePath();
 
-/// Whether `path`, following symbolic links, is the file this process is running. Where
-/// the system cannot name the running program, a file that carries the program's mark
-/// (this program or a copy of it) counts as it.
-bool IsRunningProgram(const std::string& path);
-
 /// The last element of `path`: "." for the empty path, "/" for a path of slashes.
 std::string FinalComponent(std::string_view path);
 

@@ -11,6 +11,7 @@
 #include "app/path_rules.h"
 #include "base/messages.h"
 #include "digest/hash_names.h"
+#include "install/running_program.h"
 
 namespace polysum {
 namespace {
@@ -26,14 +27,20 @@ bool IsDirectory(const std::string& path) {
 // Linking fails on an existing entry instead of replacing it, so running the installer
 // again never disturbs names that are already there. A symbolic link is followed: a
 // hard link to the link itself would keep its text, which, if relative, leads nowhere
-// from another directory.
-bool CreateHardLink(const std::string& target, const std::string& link_path) {
+// from another directory. Each call looks the path up afresh, and another file may have
+// been put there since the check: a new name that does not lead to `program` is removed.
+bool CreateHardLink(const std::string& target, const std::string& link_path,
+                    const RunningProgram& program) {
   while (linkat(AT_FDCWD, target.c_str(), AT_FDCWD, link_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno != EINTR) {
       return false;
     }
   }
-  return true;
+  if (IsRunningProgram(link_path, program)) {
+    return true;
+  }
+  unlink(link_path.c_str());
+  return false;
 }
 
 }  // namespace
@@ -42,7 +49,9 @@ Outcome InstallShortcut(std::string_view directory) {
   // Whoever starts the program chooses argument zero, so the path worked out from it may
   // name another program; that one is never linked.
   const std::optional<std::string> executable = ExecutablePath();
-  if (!executable || !IsRunningProgram(*executable)) {
+  const std::optional<RunningProgram> program =
+      executable ? OpenRunningProgram(*executable) : std::nullopt;
+  if (!program) {
     return Outcome::kSuccess;
   }
   std::optional<std::string> target = AbsolutePath(directory);
@@ -57,7 +66,7 @@ Outcome InstallShortcut(std::string_view directory) {
   Outcome outcome = Outcome::kSuccess;
   for (const HashAlgorithm& tool : HashNames) {
     const std::string link_path = *target + std::string(tool.tool_name);
-    const bool linked = CreateHardLink(*executable, link_path);
+    const bool linked = CreateHardLink(*executable, link_path, *program);
     if (outcome == Outcome::kSuccess) {
       outcome = WriteOutput(
           {"为 ", link_path, "\t<<===>>\t", *executable, linked ? kLinked : kNotLinked});

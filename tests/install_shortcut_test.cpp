@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "digest/hash_names.h"
@@ -227,47 +228,106 @@ TEST_F(InstallShortcutTest, NamesMadeThroughARelativeSymbolicLinkRun) {
               .out = KnownDigest("sha256sum", kAbc) + "\n"});
 }
 
-// Where the system does not name the running program (no /proc), a file must carry the
-// program's mark: another executable is still refused, and the program, or a copy of it,
-// is linked. Shown with /proc/self/exe hidden by the fault shim and, where a mount
-// namespace can be made, with /proc itself covered.
+// `value` in octal, `digits` wide with leading zeros, as tar headers write numbers.
+std::string Octal(std::size_t value, std::size_t digits) {
+  std::string text(digits, '0');
+  for (std::size_t i = digits; i-- > 0; value /= 8) text[i] = static_cast<char>('0' + value % 8);
+  return text;
+}
+
+// A tar archive that holds `content` as the file `name`.
+std::string TarArchive(const std::string& name, const std::string& content) {
+  constexpr std::size_t kBlock = 512;
+  std::string header(kBlock, '\0');
+  const auto field = [&header](std::size_t at, std::string_view text) {
+    header.replace(at, text.size(), text);
+  };
+  field(0, name);
+  field(100, "0000755");
+  field(108, "0000000");
+  field(116, "0000000");
+  field(124, Octal(content.size(), 11));
+  field(136, "00000000000");
+  field(148, "        ");  // The checksum counts its own field as spaces.
+  field(156, "0");
+  field(257, "ustar");
+  field(263, "00");
+  std::size_t sum = 0;
+  for (const char byte : header) sum += static_cast<unsigned char>(byte);
+  field(148, Octal(sum, 6) + std::string(1, '\0'));
+  const std::size_t padding = (kBlock - content.size() % kBlock) % kBlock;
+  return header + content + std::string(padding + 2 * kBlock, '\0');
+}
+
+// Where the system does not name the running program (no /proc), a file must hold the
+// program's image: files that hold the whole program and yet are other files are
+// refused, and the program, a link to it or a copy of it is linked. Shown with
+// /proc/self/exe hidden by the fault shim and, where a mount namespace can be made, with
+// /proc itself covered.
 class InstallWithoutRunningProgramTest : public InstallShortcutTest {
  protected:
   InstallWithoutRunningProgramTest() {
-    tmp_.Write("other", "#!/bin/sh\n");
-    std::filesystem::permissions(tmp_.Path("other"), std::filesystem::perms::owner_all);
+    const std::string program = ReadFile(program_);
+    const std::pair<std::string, std::string> others[] = {
+        {"other", "#!/bin/sh\n"},
+        {"ls-then-polysum", ReadFile("/bin/ls") + program},
+        {"polysum.tar", TarArchive("polysum", program)},
+        {"script-then-polysum", "#!/bin/sh\nexec ls \"$@\"\n" + program},
+    };
+    for (const auto& [name, content] : others) {
+      tmp_.Write(name, content);
+      std::filesystem::permissions(tmp_.Path(name), std::filesystem::perms::owner_all);
+      others_.push_back(tmp_.Path(name));
+    }
     std::filesystem::copy_file(PolysumBinary(), tmp_.Path("copy"));
+    std::filesystem::create_hard_link(program_, tmp_.Path("prog/hard"));
+    std::filesystem::create_symlink(program_, tmp_.Path("prog/symbolic"));
   }
 
-  // Runs the program twice in the environment `env`, with argument zero naming another
-  // executable and then the program, and checks that only the second links. A wrapper
-  // finds argument zero in ARGUMENT_ZERO.
+  // Runs the program in the environment `env` with argument zero naming each of the
+  // other files, then the program and links to it, and checks that only those link. A
+  // wrapper finds argument zero in ARGUMENT_ZERO.
   void ExpectOnlyTheProgramLinked(const std::vector<std::string>& env,
                                   const std::vector<std::string>& wrapper = {}) const {
-    const std::string other = tmp_.Path("other");
-    Case c = {.name = "another executable", .argv = {other, "-install", "bin"}, .env = env};
-    c.env.push_back("ARGUMENT_ZERO=" + other);
-    c.wrapper = wrapper;
-    Expect(c);
-    EXPECT_TRUE(std::filesystem::is_empty(Bin())) << c.name;
-    c = {.name = "the program", .argv = {program_, "-install", "bin"}, .env = env};
-    c.env.push_back("ARGUMENT_ZERO=" + program_);
-    c.wrapper = wrapper;
-    c.out = Report(Bin(), program_, true);
-    Expect(c);
-    ExpectAllLinked();
+    for (const std::string& other : others_) {
+      Case c = {.name = other, .argv = {other, "-install", "bin"}, .env = env};
+      c.env.push_back("ARGUMENT_ZERO=" + other);
+      c.wrapper = wrapper;
+      Expect(c);
+      EXPECT_TRUE(std::filesystem::is_empty(Bin())) << c.name;
+    }
+    for (const std::string& name : {program_, tmp_.Path("prog/hard"), tmp_.Path("prog/symbolic")}) {
+      Case c = {.name = name, .argv = {name, "-install", "bin"}, .env = env};
+      c.env.push_back("ARGUMENT_ZERO=" + name);
+      c.wrapper = wrapper;
+      c.out = Report(Bin(), name, true);
+      Expect(c);
+      ExpectAllLinked();
+      std::filesystem::remove_all(Bin());
+      std::filesystem::create_directory(Bin());
+    }
   }
+
+  std::vector<std::string> others_;
 };
 
-TEST_F(InstallWithoutRunningProgramTest, TheMarkDecides) {
+TEST_F(InstallWithoutRunningProgramTest, TheProgramImageDecides) {
   const std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1");
   ExpectOnlyTheProgramLinked(env);
-  // A copy that is not the running file passes too: the mark is all there is to go by.
+  // A copy that is not the running file passes too: its bytes are all there is to go by.
   Expect({.name = "a copy of the program",
           .argv = {"{root}/copy", "-install", "{root}/prog"},
           .env = env,
           .out = Report(tmp_.Path("prog/"), tmp_.Path("copy"), true)});
   EXPECT_TRUE(SameFile(tmp_.Path("prog/md5sum"), tmp_.Path("copy")));
+  // Reads cut short anywhere still compare every byte where it belongs.
+  std::vector<std::string> chaos = env;
+  chaos.emplace_back("POLYSUM_FAULT_CHAOS=5");
+  Expect({.name = "reads cut short",
+          .argv = {program_, "-install", "bin"},
+          .env = chaos,
+          .out = Report(Bin(), program_, true)});
+  ExpectAllLinked();
 }
 
 TEST_F(InstallWithoutRunningProgramTest, NoProcMounted) {
@@ -287,6 +347,78 @@ TEST_F(InstallWithoutRunningProgramTest, NoProcMounted) {
     GTEST_SKIP() << "the program cannot run with /proc covered here: " << probe.err;
   }
   ExpectOnlyTheProgramLinked({"PATH=/usr/bin:/bin"}, wrapper);
+}
+
+// A program that may be executed but not read cannot show its bytes: without the
+// system's word it is refused, where with it, it links.
+TEST_F(InstallWithoutRunningProgramTest, AProgramThatCannotBeReadLinksOnlyWithTheSystemsWord) {
+  if (RunsUnderEmulator()) {
+    GTEST_SKIP() << "an emulator must read the program to run it";
+  }
+  std::filesystem::permissions(
+      tmp_.root(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+      std::filesystem::perm_options::add);
+  // The system lets a user link only a file of their own (or one they may read and write).
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(program_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod(program_.c_str(), 0111), 0);
+  std::optional<Case> c =
+      Unprivileged({.name = "without /proc",
+                    .argv = {program_, "-install", "bin"},
+                    .env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1")});
+  if (!c) {
+    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+  }
+  Expect(*c);
+  EXPECT_TRUE(std::filesystem::is_empty(Bin()));
+  c->name = "with /proc";
+  c->env = {"PATH=/usr/bin:/bin"};
+  c->out = Report(Bin(), program_, true);
+  Expect(*c);
+  ExpectAllLinked();
+}
+
+// The program's path is looked up again by every link. Another file renamed over it
+// after the check, just before the fourth link, is never linked: the three names made
+// before lead to the program, and the other six fail and are not left behind. Shown with
+// and without the system naming the running program.
+TEST_F(InstallShortcutTest, AFileSwappedInAfterTheCheckIsNotLinked) {
+  const std::string program = ReadFile(program_);
+  for (const bool proc : {true, false}) {
+    SCOPED_TRACE(proc ? "with /proc" : "without /proc");
+    const std::string other = tmp_.Write("other", "#!/bin/sh\n");
+    std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_LINK_SWAP=4:" + other);
+    if (!proc) env.emplace_back("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1");
+    std::size_t index = 0;
+    Expect({.name = "swapped before the fourth link",
+            .argv = {program_, "-install", "bin"},
+            .env = env,
+            .out = Report(Bin(), program_, [&index](std::string_view) { return index++ < 3; })});
+    EXPECT_EQ(ReadFile(program_), "#!/bin/sh\n") << "the swap was made";
+    for (std::size_t i = 0; i < HashNames.size(); ++i) {
+      const std::string name = Bin() + std::string(HashNames.at(i).tool_name);
+      if (i < 3) {
+        EXPECT_EQ(ReadFile(name), program) << name;
+      } else {
+        EXPECT_FALSE(EntryExists(name)) << name;
+      }
+    }
+    std::filesystem::remove(program_);
+    std::filesystem::copy_file(PolysumBinary(), program_);
+    std::filesystem::remove_all(Bin());
+    std::filesystem::create_directory(Bin());
+  }
+}
+
+// Some file systems (NFS, FUSE) interrupt a link with a signal; it is tried again.
+TEST_F(InstallShortcutTest, InterruptedLinksAreTriedAgain) {
+  Expect({.name = "every link interrupted twice",
+          .argv = {program_, "-install", "bin"},
+          .env = FaultShimEnvironment("POLYSUM_FAULT_LINK_INTERRUPTED=2"),
+          .out = Report(Bin(), program_, true)});
+  ExpectAllLinked();
 }
 
 TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {

@@ -16,7 +16,11 @@
 //   POLYSUM_FAULT_SHORT_OF_END=1  a read from a file (descriptors 3 and up) that would
 //                               reach its end stops one byte before it;
 //   POLYSUM_FAULT_MALLOC_LIMIT=N  malloc, and so operator new, fails for N bytes or more;
-//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  the first malloc after output to standard output fails.
+//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  the first malloc after output to standard output fails;
+//   POLYSUM_FAULT_LINK_SWAP=N:P  just before the Nth linkat call, the file P is renamed over
+//                               the file the call links to, as by another process;
+//   POLYSUM_FAULT_LINK_INTERRUPTED=N  linkat is interrupted (EINTR) N times in a row before
+//                               each call that is passed on.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
 
@@ -48,6 +52,9 @@ struct Settings {
   bool short_of_end = false;
   long long malloc_limit = -1;  // No limit when negative.
   bool malloc_after_output = false;
+  long long link_swap_at = 0;  // No swap when 0.
+  const char* link_swap_with = nullptr;
+  long long link_interruptions = 0;
 };
 
 const Settings& GetSettings() {
@@ -66,6 +73,13 @@ const Settings& GetSettings() {
     if (const char* limit = std::getenv("POLYSUM_FAULT_MALLOC_LIMIT"))
       s.malloc_limit = std::strtoll(limit, nullptr, 10);
     s.malloc_after_output = std::getenv("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT") != nullptr;
+    if (const char* swap = std::getenv("POLYSUM_FAULT_LINK_SWAP")) {
+      char* colon = nullptr;
+      s.link_swap_at = std::strtoll(swap, &colon, 10);
+      if (*colon == ':') s.link_swap_with = colon + 1;
+    }
+    if (const char* count = std::getenv("POLYSUM_FAULT_LINK_INTERRUPTED"))
+      s.link_interruptions = std::strtoll(count, nullptr, 10);
     return s;
   }();
   return settings;
@@ -239,6 +253,21 @@ extern "C" int open(const char* path, int flags, ...) {
 // The same call for the kernel, under the name that 32-bit programs with large-file
 // offsets use.
 extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+
+extern "C" int linkat(int old_dir, const char* old_path, int new_dir, const char* new_path,
+                      int flags) {
+  static long long calls = 0;
+  const Settings& settings = GetSettings();
+  ++calls;
+  if (settings.link_interruptions > 0 && calls % (settings.link_interruptions + 1) != 0) {
+    errno = EINTR;
+    return -1;
+  }
+  if (calls == settings.link_swap_at && settings.link_swap_with != nullptr) {
+    syscall(SYS_renameat, AT_FDCWD, settings.link_swap_with, old_dir, old_path);
+  }
+  return static_cast<int>(syscall(SYS_linkat, old_dir, old_path, new_dir, new_path, flags));
+}
 
 // The status calls are passed on to the C library: their structures differ from the
 // kernel's on 32-bit systems. No header declares them here, so that the names stay as

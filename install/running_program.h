@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "base/io.h"
+
+namespace polysum {
+
+/// The running program's file, found at a path and checked, held for linking: a name
+/// linked to it afterwards can be told from one linked to a file put in its place.
+struct RunningProgram {
+  /// The file held open, so that its inode is not handed to another file; not valid for
+  /// a program that may be executed but not read, which the running process holds.
+  UniqueFd file;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+/// The file at `path`, following symbolic links, when it is the file this process runs.
+/// Where the system names the running program, it must be that very file; elsewhere it
+/// must hold the program's image (a byte-identical copy passes), and a file that cannot
+/// be read is refused. Nothing for any other file.
+std::optional<RunningProgram> OpenRunningProgram(const std::string& path);
+
+/// Whether the entry at `path`, not following a final symbolic link, is `program`.
+bool IsRunningProgram(const std::string& path, const RunningProgram& program);
+
+}  // namespace polysum
