@@ -39,18 +39,39 @@ function(polysum_same_content first second out)
   endif()
 endfunction()
 
-# Whether `first` and `second` are one file (same device and inode), a symbolic link
-# never being the file it leads to. CMake cannot tell, so the host's stat(1) is asked;
-# where it cannot answer, no two entries count as one file.
+# The identity of the file at `path`: the mount point of its file system, from `df -P`, and
+# its file serial number, from `ls -i`. Both options are POSIX, so every system's tools
+# answer. Empty when either cannot tell.
+function(polysum_file_identity path out)
+  set(${out} "" PARENT_SCOPE)
+  execute_process(COMMAND ls -i -- "${path}" RESULT_VARIABLE ls_status OUTPUT_VARIABLE listing
+                  ERROR_QUIET)
+  execute_process(COMMAND df -P -- "${path}" RESULT_VARIABLE df_status OUTPUT_VARIABLE usage
+                  ERROR_QUIET)
+  # ls: "<serial> <path>". df: a header line, then one line whose last field, after the
+  # capacity "NN%", is the mount point, which may hold spaces.
+  if(NOT ls_status EQUAL 0 OR NOT df_status EQUAL 0 OR
+     NOT listing MATCHES "^ *([0-9]+) ")
+    return()
+  endif()
+  set(serial "${CMAKE_MATCH_1}")
+  if(NOT usage MATCHES "\n[^\n]* [0-9]+% ([^\n]+)\n$")
+    return()
+  endif()
+  set(${out} "${CMAKE_MATCH_1}:${serial}" PARENT_SCOPE)
+endfunction()
+
+# Whether `first` and `second` are one file, a symbolic link never being the file it leads
+# to. CMake cannot tell, so the host's tools are asked; where they cannot answer, no two
+# entries count as one file.
 function(polysum_same_file first second out)
   set(${out} FALSE PARENT_SCOPE)
   if(IS_SYMLINK "${first}" OR IS_SYMLINK "${second}")
     return()
   endif()
-  execute_process(COMMAND stat -c %d:%i -- "${first}" "${second}"
-                  RESULT_VARIABLE status OUTPUT_VARIABLE identities ERROR_QUIET)
-  string(REGEX MATCH "^([0-9]+:[0-9]+)\n([0-9]+:[0-9]+)\n$" identities "${identities}")
-  if(status EQUAL 0 AND identities AND CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
+  polysum_file_identity("${first}" first_identity)
+  polysum_file_identity("${second}" second_identity)
+  if(first_identity AND first_identity STREQUAL second_identity)
     set(${out} TRUE PARENT_SCOPE)
   endif()
 endfunction()

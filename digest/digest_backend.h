@@ -58,7 +58,8 @@ constexpr const DigestBackend* FindBackend(const std::array<ServedAlgorithm, N>&
 /// another library.
 const DigestBackend* OpenSslBackend(Algorithm algorithm);
 
-/// The backend from libgcrypt for `algorithm`, or nullptr when it serves another library.
-const DigestBackend* GcryptBackend(Algorithm algorithm);
+/// The SHA-3 backend for `algorithm`, or nullptr when it serves another library: from
+/// libgcrypt, or from libcrypto's EVP interface, whichever the build was configured with.
+const DigestBackend* Sha3Backend(Algorithm algorithm);
 
 }  // namespace polysum

@@ -68,7 +68,7 @@ static_assert(MatchesToolTable(kServed));
 
 }  // namespace
 
-const DigestBackend* GcryptBackend(Algorithm algorithm) {
+const DigestBackend* Sha3Backend(Algorithm algorithm) {
   return FindBackend(kServed, algorithm);
 }
 

@@ -24,7 +24,7 @@ const DigestBackend& BackendFor(std::string_view tool_name) {
   if (index < 0) throw std::invalid_argument("not a tool name");
   const Algorithm algorithm = HashNames[static_cast<std::size_t>(index)].algorithm;
   if (const DigestBackend* backend = OpenSslBackend(algorithm)) return *backend;
-  if (const DigestBackend* backend = GcryptBackend(algorithm)) return *backend;
+  if (const DigestBackend* backend = Sha3Backend(algorithm)) return *backend;
   throw std::logic_error("no library serves the tool");
 }
 

@@ -214,14 +214,18 @@ TEST_F(FaultTest, TheEnvironmentCannotReconfigureTheCryptoLibrary) {
              "activate = 1\n"
              "[algorithms]\n"
              "default_properties = provider=marker\n");
-  Expect({.name = "hostile crypto environment",
-          .argv = {kPolysum, "sha256sum"},
-          .env = {"PATH=/usr/bin:/bin", "OPENSSL_CONF={root}/openssl.cnf",
-                  "OPENSSL_MODULES={root}/modules", "POLYSUM_MARKER_FILE={root}/module-was-loaded",
-                  "LIBGCRYPT_FORCE_FIPS_MODE=1"},
-          .input = "abc",
-          .out = kAbcSha256 + "\n"});
-  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a module was loaded";
+  // SHA-3 too: in a build that takes it from libcrypto's EVP interface, that is where a
+  // configuration file would be read.
+  for (const char* tool : {"sha256sum", "sha3sum256"}) {
+    Expect({.name = std::string("hostile crypto environment, ") + tool,
+            .argv = {kPolysum, tool},
+            .env = {"PATH=/usr/bin:/bin", "OPENSSL_CONF={root}/openssl.cnf",
+                    "OPENSSL_MODULES={root}/modules",
+                    "POLYSUM_MARKER_FILE={root}/module-was-loaded", "LIBGCRYPT_FORCE_FIPS_MODE=1"},
+            .input = "abc",
+            .out = test::KnownDigest(tool, test::kAbc) + "\n"});
+    EXPECT_NE(access(marker.c_str(), F_OK), 0) << tool << ": a module was loaded";
+  }
 }
 
 // A crypto library forced into its FIPS mode must still give every tool its digest.

@@ -143,26 +143,12 @@ TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
          .out = kAbcMd5 + "  open\n"};
   if (geteuid() == 0) {
     // Root reads any file; without capabilities it meets the permission bits like anyone.
-    c.wrapper = {"/usr/bin/setpriv", "--bounding-set=-all", "--inh-caps=-all"};
-    if (access(c.wrapper.front().c_str(), X_OK) != 0) {
-      GTEST_SKIP() << "no setpriv to drop root's rights";
-    }
+    if (std::string(POLYSUM_SETPRIV).empty()) GTEST_SKIP() << "no setpriv to drop root's rights";
+    c.wrapper = {POLYSUM_SETPRIV, "--bounding-set=-all", "--inh-caps=-all"};
   }
   const test::RunResult result = test::RunCase(c, dir.root());
   if (result.status != 0 && result.out.empty()) GTEST_SKIP() << "setpriv: " << result.err;
   test::ExpectResult(result, c);
-}
-
-TEST(FileHash, AReadErrorIsReportedInsteadOfADigestAndTheRunGoesOn) {
-  // The program's own memory from address 0: opens as a regular file, then fails to read.
-  const TempDir dir;
-  dir.Write("z", "abc");
-  ExpectCase({.name = "memory",
-              .argv = {kPolysum, "md5sum", "/proc/self/mem", "z"},
-              .out = kAbcMd5 + "  z\n",
-              .err = "polysum: /proc/self/mem: Input/output error\n",
-              .status = 1},
-             dir.root());
 }
 
 TEST(FileHash, WritingToAClosedPipeEndsTheProgramBySignal) {
@@ -207,30 +193,6 @@ TEST(FileHash, APipeClosedMidRunEndsTheProgramBySignal) {
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(result.out.empty());
   EXPECT_TRUE(lines.starts_with(result.out));
-}
-
-TEST(FileHash, AReadErrorKeepsItsPlaceAmongTheLinesWhenBothStreamsShareAFile) {
-  // The program's own memory from address 0: opens as a regular file, then fails to read.
-  const TempDir dir;
-  dir.Write("a", "abc");
-  dir.Write("z", "abc");
-  std::filesystem::create_symlink("/proc/self/mem", dir.Path("m"));
-  ExpectCase({.name = "merged",
-              .argv = {kPolysum, "sha256sum", "a", "m", "z"},
-              .stdout_to = test::Stdout::kMerged,
-              .out = kAbcSha256 + "  a\npolysum: m: Input/output error\n" + kAbcSha256 + "  z\n",
-              .status = 1},
-             dir.root());
-}
-
-TEST(FileHash, AFileThatShowsNoSizeIsReadWhole) {
-  if (test::RunsUnderEmulator()) GTEST_SKIP() << "the emulator shows its own command line";
-  // /proc files show a size of 0 and still have content; this one is the program's
-  // arguments, each ended by a NUL byte. Digest by Python's hashlib.
-  ExpectCase({.name = "/proc/self/cmdline",
-              .argv = {"polysum", "sha256sum", "/proc/self/cmdline"},
-              .out = "9ebbfba967c7b455ef39001b252e13c714ded62eea5522af2e6ffe1083b295ce"
-                     "  /proc/self/cmdline\n"});
 }
 
 TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {

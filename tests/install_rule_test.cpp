@@ -91,9 +91,12 @@ class StagedInstall {
                                        "-DPOLYSUM_COREUTILS_NAMES_DIR=" + coreutils_dir_, "-P",
                                        std::string(POLYSUM_BUILD_DIR) + "/cmake_install.cmake"};
     return RunCase({.argv = argv,
-                    .env = {"PATH=/usr/bin:/bin", "DESTDIR=" + stage_},
+                    .env = {"PATH=" + search_path_, "DESTDIR=" + stage_},
                     .binary = POLYSUM_CMAKE_COMMAND});
   }
+
+  /// Has the install step look for commands in `dir` before the system's directories.
+  void SearchFirst(const std::string& dir) { search_path_ = dir + ":" + search_path_; }
 
   [[nodiscard]] std::string Staged(std::string_view relative) const {
     return stage_ + prefix_ + "/" + std::string(relative);
@@ -121,6 +124,7 @@ class StagedInstall {
   TempDir tmp_;
   std::string prefix_ = tmp_.Path("prefix");
   std::string stage_ = tmp_.Path("stage");
+  std::string search_path_ = "/usr/bin:/bin";
 };
 
 TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
@@ -148,6 +152,23 @@ TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
     EXPECT_TRUE(Contains(second.out, "Up-to-date: " + staged.ToolName(name) + "\n")) << name;
   }
   EXPECT_EQ(second.err, "");
+}
+
+// Only POSIX tools are used: a `stat` that takes no option, as on systems whose stat(1)
+// has none of GNU's, leaves the second install finding every name up to date.
+TEST(InstallRule, TellsHardLinksWithoutStatOptions) {
+  const TempDir tools;
+  tools.Write("stat", "#!/bin/sh\necho \"stat: unknown option $1\" >&2\nexit 1\n");
+  std::filesystem::permissions(tools.Path("stat"), std::filesystem::perms::owner_all);
+  StagedInstall staged;
+  staged.SearchFirst(tools.root());
+  ASSERT_EQ(staged.Install().status, 0);
+  const RunResult again = staged.Install();
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  staged.ExpectInstalled();
+  for (const std::string_view name : ToolNames()) {
+    EXPECT_TRUE(Contains(again.out, "Up-to-date: " + staged.ToolName(name) + "\n")) << again.out;
+  }
 }
 
 TEST(InstallRule, LinksTheCoreutilsNamesInADirectoryOfTheirOwnWhenAsked) {

@@ -50,8 +50,8 @@ std::optional<Case> Unprivileged(Case c) {
   if (geteuid() != 0) {
     return c;
   }
-  const std::string setpriv = "/usr/bin/setpriv";
-  if (access(setpriv.c_str(), X_OK) != 0) {
+  const std::string setpriv = POLYSUM_SETPRIV;
+  if (setpriv.empty()) {
     return std::nullopt;
   }
   c.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
@@ -153,6 +153,7 @@ TEST_F(InstallShortcutTest, ExistingEntriesAreNeverReplacedAndTheRestStillLinked
   EXPECT_TRUE(SameFile(Bin() + "md5sum", program_));
 }
 
+#if POLYSUM_LINUX_TESTS
 // Linking is the installer's job and its report comes second: a report that cannot be
 // written is reported once, and every name is still linked.
 TEST_F(InstallShortcutTest, LostReportStillLinksEveryName) {
@@ -163,6 +164,7 @@ TEST_F(InstallShortcutTest, LostReportStillLinksEveryName) {
           .status = 1});
   ExpectAllLinked();
 }
+#endif
 
 TEST_F(InstallShortcutTest, UnusableDirectoryOrProgramPathPrintsNothing) {
   tmp_.Write("notes.txt", "not a program");
@@ -228,6 +230,7 @@ TEST_F(InstallShortcutTest, NamesMadeThroughARelativeSymbolicLinkRun) {
               .out = KnownDigest("sha256sum", kAbc) + "\n"});
 }
 
+#if POLYSUM_LINUX_TESTS
 // `value` in octal, `digits` wide with leading zeros, as tar headers write numbers.
 std::string Octal(std::size_t value, std::size_t digits) {
   std::string text(digits, '0');
@@ -331,12 +334,12 @@ TEST_F(InstallWithoutRunningProgramTest, TheProgramImageDecides) {
 }
 
 TEST_F(InstallWithoutRunningProgramTest, NoProcMounted) {
-  if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+  if (geteuid() != 0 || std::string(POLYSUM_UNSHARE).empty()) {
     GTEST_SKIP() << "needs root and unshare to cover /proc";
   }
   // The shell covers /proc and runs the program with the argument zero asked for.
   const std::vector<std::string> wrapper = {
-      "/usr/bin/unshare", "--mount", "/bin/bash", "-c",
+      POLYSUM_UNSHARE, "--mount", "/bin/bash", "-c",
       "mount -t tmpfs none /proc && exec -a \"$ARGUMENT_ZERO\" \"$0\" \"$@\""};
   // Without a mount namespace, or in a build whose sanitizer runtime needs /proc, the
   // program does not even run quietly there.
@@ -420,6 +423,7 @@ TEST_F(InstallShortcutTest, InterruptedLinksAreTriedAgain) {
           .out = Report(Bin(), program_, true)});
   ExpectAllLinked();
 }
+#endif
 
 TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
   std::filesystem::permissions(

@@ -195,12 +195,6 @@ bool RunsUnderEmulator() {
   return !kEmulator.empty() && IsElf32(PolysumBinary());
 }
 
-std::vector<std::string> FaultShimEnvironment(const std::string& setting) {
-  return {setting, "PATH=/usr/bin:/bin", std::string("LD_PRELOAD=") + POLYSUM_FAULT_SHIM,
-          // Sanitizer runtimes want to be loaded first; the shim does not need them.
-          "ASAN_OPTIONS=verify_asan_link_order=0"};
-}
-
 const std::string& PolysumBinary() {
   static const std::string binary = POLYSUM_BINARY;
   return binary;

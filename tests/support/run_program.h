@@ -17,7 +17,8 @@ const std::string& PolysumBinary();
 bool RunsUnderEmulator();
 
 /// The environment of a run with the fault-injecting shim (tests/fault) preloaded and
-/// `setting`, one of its POLYSUM_FAULT_ variables, set.
+/// `setting`, one of its POLYSUM_FAULT_ variables, set. Built with the Linux-only tests
+/// alone (see tests/CMakeLists.txt).
 std::vector<std::string> FaultShimEnvironment(const std::string& setting);
 
 /// Where a run's standard output goes.

@@ -1,0 +1,102 @@
+# Configures the OpenBSD i386 cross build against a stub system root made here, and shows
+# that clang's OpenBSD driver, given the program's link command, hands the linker no
+# shared library but libc and libpthread. Run by ctest with SOURCE_DIR, WORK_DIR and
+# CLANGXX set; prints "SKIPPED:" where clang cannot target OpenBSD.
+cmake_minimum_required(VERSION 3.25)
+set(target i386-unknown-openbsd7.7)
+
+if(NOT CLANGXX)
+  message("SKIPPED: no clang++")
+  return()
+endif()
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${WORK_DIR}")
+file(WRITE "${WORK_DIR}/probe.cpp" "int probe() { return 0; }\n")
+execute_process(COMMAND "${CLANGXX}" --target=${target} -c probe.cpp -o probe.o
+                WORKING_DIRECTORY "${WORK_DIR}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+if(NOT status EQUAL 0)
+  message("SKIPPED: ${CLANGXX} cannot compile for ${target}")
+  return()
+endif()
+
+# The stub root: empty archives where the build looks for libraries, and the two headers
+# it reads to find the crypto library LibreSSL.
+set(root "${WORK_DIR}/root")
+foreach(archive IN ITEMS crypto c c++ c++abi m pthread compiler_rt)
+  file(WRITE "${root}/usr/lib/lib${archive}.a" "!<arch>\n")
+endforeach()
+file(WRITE "${root}/usr/include/openssl/sha.h" "")
+file(WRITE "${root}/usr/include/openssl/opensslv.h"
+     "#define LIBRESSL_VERSION_NUMBER 0x4010000fL\n")
+
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -G Ninja -S "${SOURCE_DIR}" -B "${WORK_DIR}/build"
+          "-DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchains/openbsd-i386.cmake"
+          "-DOPENBSD_SYSROOT=${root}" "-DCMAKE_CXX_COMPILER=${CLANGXX}"
+          -DPOLYSUM_BUILD_TESTS=OFF -DPOLYSUM_BUILD_BENCHMARKS=OFF
+  RESULT_VARIABLE status OUTPUT_VARIABLE configure_log ERROR_VARIABLE configure_log)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "The cross build does not configure:\n${configure_log}")
+endif()
+if(NOT configure_log MATCHES "SHA-3 through EVP")
+  message(FATAL_ERROR "LibreSSL was not taken for SHA-3:\n${configure_log}")
+endif()
+
+execute_process(COMMAND ninja -t commands polysum WORKING_DIRECTORY "${WORK_DIR}/build"
+                RESULT_VARIABLE status OUTPUT_VARIABLE commands)
+string(REGEX MATCH "[^\n]* -o polysum [^\n]*" link "${commands}")
+if(NOT status EQUAL 0 OR NOT link)
+  message(FATAL_ERROR "No link command for polysum in:\n${commands}")
+endif()
+# The link command as ninja would run it, with -### after the compiler: the driver prints
+# the linker's command instead of running it. It wants the objects and archives to exist;
+# they are not built, since the stub root has no headers, so empty ones stand in.
+separate_arguments(link_arguments UNIX_COMMAND "${link}")
+foreach(argument IN LISTS link_arguments)
+  if(argument MATCHES "\\.(o|a)$" AND NOT IS_ABSOLUTE "${argument}")
+    file(TOUCH "${WORK_DIR}/build/${argument}")
+  endif()
+endforeach()
+string(REPLACE "${CLANGXX} " "${CLANGXX} -### " dry_link "${link}")
+execute_process(COMMAND sh -c "${dry_link}" WORKING_DIRECTORY "${WORK_DIR}/build"
+                RESULT_VARIABLE status ERROR_VARIABLE driver)
+string(REGEX MATCH "\n *\"[^\n]*ld[^\n]*\" \"-o\" \"polysum\"[^\n]*" linker "${driver}")
+if(NOT status EQUAL 0 OR driver MATCHES "error:" OR NOT linker)
+  message(FATAL_ERROR "No linker command from the driver for:\n${dry_link}\n${driver}")
+endif()
+string(STRIP "${linker}" linker)
+message("The linker's command:\n${linker}")
+
+# Every -l is shared unless -Bstatic (or -static) is in force; named files ending in .so
+# are shared in any case.
+separate_arguments(arguments UNIX_COMMAND "${linker}")
+set(mode shared)
+set(shared)
+set(static)
+set(after)
+foreach(argument IN LISTS arguments)
+  set(previous "${after}")
+  set(after "${argument}")
+  if(previous STREQUAL "-dynamic-linker")
+    continue()  # the run-time loader itself, not a library
+  elseif(argument STREQUAL "-Bstatic" OR argument STREQUAL "-static")
+    set(mode static)
+  elseif(argument STREQUAL "-Bdynamic")
+    set(mode shared)
+  elseif(argument MATCHES "^-l(.+)$")
+    list(APPEND ${mode} "${CMAKE_MATCH_1}")
+  elseif(argument MATCHES "\\.so(\\.[0-9.]+)?$")
+    list(APPEND shared "${argument}")
+  endif()
+endforeach()
+set(unexpected ${shared})
+list(REMOVE_ITEM unexpected c pthread)
+if(unexpected)
+  message(FATAL_ERROR "Linked as shared libraries: ${unexpected}")
+endif()
+foreach(runtime IN ITEMS c++ c++abi)
+  if(NOT runtime IN_LIST static)
+    message(FATAL_ERROR "${runtime} is not linked from its archive")
+  endif()
+endforeach()
+message("Shared: ${shared}; from archives: ${static}")
