@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/io.h"
@@ -32,7 +33,7 @@ std::string Repeat(const std::string& text, int count) {
 // is made and removed through descriptors.
 class DirectoryChain {
  public:
-  DirectoryChain(const std::string& top, int levels) : top_(top), levels_(levels) {
+  DirectoryChain(std::string top, int levels) : top_(std::move(top)), levels_(levels) {
     UniqueFd current(open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (int i = 0; i < levels_ && current.Valid(); ++i) {
       EXPECT_EQ(mkdirat(current.Get(), kLevel, 0700), 0) << "level " << i;
