@@ -30,8 +30,7 @@ for entry in "" /polysum /bin; do
   [ "$(stat -c %i "{root}/a$entry")" = "$(stat -c %i "{root}/b$entry")" ] || exit 77
 done
 arguments=()
-for argument in "$0" "$@";
-do
+for argument in "$0" "$@"; do
   [ "$argument" = "$PROGRAM" ] && argument="{root}/a/polysum"
   arguments+=("$argument")
 done
