@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "base/io.h"
 #include "digest/hash_names.h"
 #include "tests/support/background_run.h"
+#include "tests/support/install_report.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -138,6 +141,49 @@ TEST_F(FaultTest, EachLineGoesOutInAWriteOfItsOwn) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(WriteSizes(log), std::vector<std::size_t>(4, kLine));
   }
+}
+
+// The sizes of the lines of `text`, which ends in a line feed.
+std::vector<std::size_t> LineSizes(const std::string& text) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t start = 0, end = 0; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    sizes.push_back(end + 1 - start);
+  }
+  return sizes;
+}
+
+TEST_F(FaultTest, LinesOfMoreThan8192BytesGoOutInAWriteOfTheirOwnToo) {
+  // Installer report lines hold a link's path and the program's, each about 4080 bytes:
+  // the program is copied into a directory with a path that long, and links there.
+  constexpr std::size_t kDirectoryLength = 4080;
+  std::string directory = dir_.root();
+  while (kDirectoryLength - directory.size() > 202) directory += "/" + std::string(200, 'd');
+  directory += "/" + std::string(kDirectoryLength - directory.size() - 1, 'e');
+  std::filesystem::create_directories(directory);
+  const std::string program = directory + "/polysum";
+  std::filesystem::copy_file(kPolysum, program);
+  const std::string report = test::Report(directory + "/", program, true);
+  const std::vector<std::size_t> line_sizes = LineSizes(report);
+  ASSERT_GT(*std::min_element(line_sizes.begin(), line_sizes.end()), 8192U);
+  const std::string log = dir_.Path("writes");
+  Expect({.name = "installer report",
+          .argv = {program, "-install", directory},
+          .env = FaultShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),
+          .binary = program,
+          .out = report});
+  EXPECT_EQ(WriteSizes(log), line_sizes);
+
+  // An error message under a long argument zero, which holds no slash.
+  const std::string message = std::string(9000, 'x') + ": standard input: Is a directory\n";
+  const std::string error_log = dir_.Path("error-writes");
+  Expect({.name = "error message",
+          .argv = {std::string(9000, 'x'), "sha256sum"},
+          .env = FaultShimEnvironment("POLYSUM_FAULT_ERROR_WRITE_LOG=" + error_log),
+          .stdin_path = "{root}",
+          .err = message,
+          .status = 1});
+  EXPECT_EQ(WriteSizes(error_log), std::vector<std::size_t>{message.size()});
 }
 
 TEST_F(FaultTest, AFailedReadOfStandardInputPrintsNoDigest) {

@@ -12,6 +12,7 @@
 
 #include "digest/hash_names.h"
 #include "tests/support/case_name.h"
+#include "tests/support/install_report.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
@@ -19,25 +20,6 @@
 
 namespace polysum::test {
 namespace {
-
-std::string ReportLine(std::string_view link_path, std::string_view program, bool linked) {
-  std::string line = "为 " + std::string(link_path) + "\t<<===>>\t" + std::string(program);
-  return line + (linked ? " 创建了硬链接\n" : " 创建链接错误\n");
-}
-
-// The nine lines for `directory` (ending in "/"); `linked` says which names succeed.
-template <typename Linked>
-std::string Report(const std::string& directory, const std::string& program, Linked linked) {
-  std::string report;
-  for (const HashAlgorithm& tool : HashNames) {
-    report += ReportLine(directory + std::string(tool.tool_name), program, linked(tool.tool_name));
-  }
-  return report;
-}
-
-std::string Report(const std::string& directory, const std::string& program, bool linked) {
-  return Report(directory, program, [linked](std::string_view) { return linked; });
-}
 
 bool EntryExists(const std::string& path) {
   struct stat info {};

@@ -9,6 +9,7 @@
 //                               the program has read from it and queried its size;
 //   POLYSUM_FAULT_WRITE_LOG=P   the byte count of every write to standard output is
 //                               appended to the file P, one line each;
+//   POLYSUM_FAULT_ERROR_WRITE_LOG=P  likewise for the writes to standard error;
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
 //                               as on systems that let programs read directories;
 //   POLYSUM_FAULT_NO_RUNNING_PROGRAM=1  /proc/self/exe can be neither opened nor queried,
@@ -47,6 +48,7 @@ struct Settings {
   std::uint64_t chaos_seed = 0;
   long long grow_by = 0;
   const char* write_log = nullptr;
+  const char* error_write_log = nullptr;
   bool read_directories = false;
   bool no_running_program = false;
   bool short_of_end = false;
@@ -67,6 +69,7 @@ const Settings& GetSettings() {
     if (const char* grow = std::getenv("POLYSUM_FAULT_GROW_BY"))
       s.grow_by = std::strtoll(grow, nullptr, 10);
     s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
+    s.error_write_log = std::getenv("POLYSUM_FAULT_ERROR_WRITE_LOG");
     s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
     s.no_running_program = std::getenv("POLYSUM_FAULT_NO_RUNNING_PROGRAM") != nullptr;
     s.short_of_end = std::getenv("POLYSUM_FAULT_SHORT_OF_END") != nullptr;
@@ -159,15 +162,22 @@ size_t ShortOfEnd(int fd, size_t count) {
   return static_cast<size_t>(left - 1);
 }
 
-void LogWrite(long long written) {
-  const auto log = static_cast<int>(syscall(SYS_openat, AT_FDCWD, GetSettings().write_log,
-                                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+// Appends the byte count of a write to the file `path`.
+void LogWrite(const char* path, long long written) {
+  const auto log = static_cast<int>(
+      syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
   if (log < 0) return;
   std::array<char, 24> line{};
   const std::size_t length = FormatDecimal(written, line.data());
   line[length] = '\n';
   syscall(SYS_write, log, line.data(), static_cast<long>(length + 1));
   syscall(SYS_close, log);
+}
+
+// Where the writes to `fd` are logged, if anywhere.
+const char* WriteLog(int fd) {
+  if (fd == 1) return GetSettings().write_log;
+  return fd == 2 ? GetSettings().error_write_log : nullptr;
 }
 
 }  // namespace
@@ -213,7 +223,8 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     count = 1;
   }
   const auto written = static_cast<ssize_t>(syscall(SYS_write, fd, buffer, count));
-  if (GetSettings().write_log != nullptr && fd == 1 && written >= 0) LogWrite(written);
+  const char* log = WriteLog(fd);
+  if (log != nullptr && written >= 0) LogWrite(log, written);
   if (fd == 1 && written > 0) output_written = true;
   return written;
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "digest/hash_names.h"
+
+namespace polysum::test {
+
+/// The installer's report line for one link to `program` at `link_path`.
+std::string ReportLine(std::string_view link_path, std::string_view program, bool linked);
+
+/// The nine lines for `directory` (ending in "/"); `linked` says which names succeed.
+template <typename Linked>
+std::string Report(const std::string& directory, const std::string& program, Linked linked) {
+  std::string report;
+  for (const HashAlgorithm& tool : HashNames) {
+    report += ReportLine(directory + std::string(tool.tool_name), program, linked(tool.tool_name));
+  }
+  return report;
+}
+
+/// The nine lines for `directory` (ending in "/"), every name linked or none.
+std::string Report(const std::string& directory, const std::string& program, bool linked);
+
+}  // namespace polysum::test
