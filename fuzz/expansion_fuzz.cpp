@@ -127,7 +127,10 @@ std::vector<std::string> ExpectedPaths(std::string_view pattern) {
       if (!fs::is_directory(directory, error)) continue;
       for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
         const std::string name = entry.path().filename().string();
-        if (Matches(level, name)) next.push_back(ReferenceClean(directory + "/" + name));
+        if (!Matches(level, name)) continue;
+        std::string joined = directory;
+        joined.append("/").append(name);
+        next.push_back(ReferenceClean(joined));
       }
     }
     found = std::move(next);

@@ -1,6 +1,7 @@
 // Arguments are the input split at NUL bytes. The parser's result must be what the option
 // grammar's rules give, worked out here rule by rule: the same options and operands, the
 // same error message, or help.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -23,10 +24,7 @@ constexpr std::array<std::string_view, 6> kTrue = {"1", "t", "T", "TRUE", "true"
 constexpr std::array<std::string_view, 6> kFalse = {"0", "f", "F", "FALSE", "false", "False"};
 
 bool Among(std::string_view text, const std::array<std::string_view, 6>& spellings) {
-  for (const std::string_view spelling : spellings) {
-    if (text == spelling) return true;
-  }
-  return false;
+  return std::ranges::find(spellings, text) != spellings.end();
 }
 
 ParseResult ExpectedResult(const std::vector<std::string_view>& arguments) {

@@ -3,6 +3,7 @@
 // patterns, white space must be exactly the listed code points, and trimming must cut
 // the same range as decoding the whole input forwards and dropping white space at both
 // ends.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -36,10 +37,8 @@ constexpr std::array<Range, 10> kWhiteSpace{{{0x09, 0x0D},
                                              {0x3000, 0x3000}}};
 
 bool ReferenceWhiteSpace(char32_t c) {
-  for (const Range& range : kWhiteSpace) {
-    if (range.low <= c && c <= range.high) return true;
-  }
-  return false;
+  return std::ranges::any_of(kWhiteSpace,
+                             [c](const Range& range) { return range.low <= c && c <= range.high; });
 }
 
 void CheckDecoding(std::string_view text) {

@@ -15,13 +15,14 @@ inline std::string ReferenceClean(std::string_view path) {
     const std::string_view element = path.substr(0, slash);
     path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
     if (element.empty() || element == ".") continue;
-    if (element != "..") {
-      kept.push_back(element);
-    } else if (!kept.empty() && kept.back() != "..") {
-      kept.pop_back();
-    } else if (!rooted) {
-      kept.push_back(element);
+    if (element == "..") {
+      if (!kept.empty() && kept.back() != "..") {
+        kept.pop_back();
+        continue;
+      }
+      if (rooted) continue;  // Nothing is above the root.
     }
+    kept.push_back(element);
   }
   std::string cleaned = rooted ? "/" : "";
   for (std::size_t i = 0; i < kept.size(); ++i) {

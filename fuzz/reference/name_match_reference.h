@@ -3,6 +3,7 @@
 // Name matching written straight from its rules: a recursive matcher that tries every
 // way a star can end, remembering the positions it has judged so that hostile patterns
 // stay cheap. Slow, but easy to check by eye.
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -43,7 +44,7 @@ class ReferenceMatcher {
   }
 
   // The class that opens at `at`, or nothing when it is malformed.
-  std::optional<Class> ParseClass(std::size_t at) const {
+  [[nodiscard]] std::optional<Class> ParseClass(std::size_t at) const {
     Class parsed;
     ++at;
     if (at < pattern_.size() && pattern_[at] == '^') {
@@ -62,7 +63,7 @@ class ReferenceMatcher {
     return parsed;
   }
 
-  bool WellFormed() const {
+  [[nodiscard]] bool WellFormed() const {
     for (std::size_t at = 0; at < pattern_.size();) {
       if (pattern_[at] == '[') {
         const std::optional<Class> parsed = ParseClass(at);
@@ -77,7 +78,7 @@ class ReferenceMatcher {
   }
 
   // The character of the name at `at`, as a class sees it, and its length.
-  ReferenceRune Character(std::size_t at) const {
+  [[nodiscard]] ReferenceRune Character(std::size_t at) const {
     ReferenceRune rune = ReferenceDecode(name_.substr(at));
     if (!rune.valid) rune = {0xFFFD, 1, false, false};
     return rune;
@@ -128,10 +129,7 @@ inline bool IsWildcardCharacter(char c) {
 }
 
 inline bool ReferenceHasWildcard(std::string_view pattern) {
-  for (const char c : pattern) {
-    if (IsWildcardCharacter(c)) return true;
-  }
-  return false;
+  return std::ranges::any_of(pattern, IsWildcardCharacter);
 }
 
 }  // namespace polysum::fuzz
