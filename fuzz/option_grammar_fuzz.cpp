@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 6> kTrue = {"1", "t", "T", "TRUE", "true"
 constexpr std::array<std::string_view, 6> kFalse = {"0", "f", "F", "FALSE", "false", "False"};
 
 bool Among(std::string_view text, const std::array<std::string_view, 6>& spellings) {
-  return std::ranges::find(spellings, text) != spellings.end();
+  return std::find(spellings.begin(), spellings.end(), text) != spellings.end();
 }
 
 ParseResult ExpectedResult(const std::vector<std::string_view>& arguments) {

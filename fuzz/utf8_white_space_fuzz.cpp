@@ -37,8 +37,8 @@ constexpr std::array<Range, 10> kWhiteSpace{{{0x09, 0x0D},
                                              {0x3000, 0x3000}}};
 
 bool ReferenceWhiteSpace(char32_t c) {
-  return std::ranges::any_of(kWhiteSpace,
-                             [c](const Range& range) { return range.low <= c && c <= range.high; });
+  return std::any_of(kWhiteSpace.begin(), kWhiteSpace.end(),
+                     [c](const Range& range) { return range.low <= c && c <= range.high; });
 }
 
 void CheckDecoding(std::string_view text) {

@@ -129,7 +129,7 @@ inline bool IsWildcardCharacter(char c) {
 }
 
 inline bool ReferenceHasWildcard(std::string_view pattern) {
-  return std::ranges::any_of(pattern, IsWildcardCharacter);
+  return std::any_of(pattern.begin(), pattern.end(), IsWildcardCharacter);
 }
 
 }  // namespace polysum::fuzz
