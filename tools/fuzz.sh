@@ -33,6 +33,9 @@ fi
 
 build=build/fuzz
 artifacts=$build/artifacts
+# Targets make their temporary files here, so that a crashed run leaves none elsewhere.
+export TMPDIR=$PWD/$build/tmp
+mkdir -p "$TMPDIR"
 failed=()
 for target in "${targets[@]}"; do
   binary=$build/fuzz/fuzz_$target
