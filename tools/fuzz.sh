@@ -5,7 +5,8 @@
 #
 #   tools/fuzz.sh [-t seconds] [target...]
 #
-# The targets are named as in fuzz/NAME_fuzz.cpp; without names, all of them run, each for
+# The targets are named as in fuzz/NAME_fuzz.cpp, and fuzz/NAME.dict, where there is one,
+# gives the fuzzer the words of its input; without names, all of them run, each for
 # the given seconds (60 by default). Inputs that find new coverage go to a scratch corpus,
 # build/fuzz/corpus/NAME, never into fuzz/corpus: merge them in on purpose (see
 # CONTRIBUTING.md). A crash, a sanitizer report, a broken property or a hang fails the run;
@@ -47,8 +48,12 @@ for target in "${targets[@]}"; do
   log=$build/fuzz_$target.log
   mkdir -p "$scratch" "$artifacts"
   rm -f "$artifacts/$target"-*
+  dictionary=()
+  if [[ -f fuzz/$target.dict ]]; then
+    dictionary=(-dict="fuzz/$target.dict")
+  fi
   # A single input that runs for ten seconds counts as a hang.
-  if "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  if "$binary" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${dictionary[@]}" \
     -artifact_prefix="$artifacts/$target-" "$scratch" "fuzz/corpus/$target" >"$log" 2>&1; then
     summary=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 || true)
     echo "fuzz_$target: ${summary:-no summary, see $log}"
