@@ -1,8 +1,9 @@
-// The first byte picks chunk sizes; the rest is a stream. Trimming the stream as it comes
-// in chunks must keep exactly what trimming it whole keeps.
+// The input is a count, that many read sizes and then a stream. Trimming the stream as it
+// comes in reads of those sizes, taken in turn (a size of 0 is an empty read), must keep
+// exactly what trimming it whole keeps, whatever the split.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "app/trim.h"
@@ -10,15 +11,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const unsigned seed = data[0];
-  std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t count = std::min<std::size_t>(size - 1, 1 + data[0] % 8);
+  const std::uint8_t* sizes = data + 1;
+  std::string_view stream(reinterpret_cast<const char*>(data + 1 + count), size - 1 - count);
   const std::string_view expected = polysum::TrimWhiteSpace(stream);
+  // Reads that all deliver nothing would never end the stream.
+  const bool progress = std::any_of(sizes, sizes + count, [](std::uint8_t s) { return s > 0; });
 
   polysum::test::CollectingSink sink;
   polysum::StreamTrimmer trimmer(sink);
-  std::size_t step = 0;
-  while (!stream.empty()) {
-    const std::size_t length = std::min<std::size_t>(stream.size(), 1 + (seed + step++ * 7) % 5);
+  for (std::size_t read = 0; !stream.empty(); ++read) {
+    const std::size_t length =
+        progress ? std::min<std::size_t>(stream.size(), sizes[read % count]) : stream.size();
     trimmer.Feed(stream.substr(0, length));
     stream.remove_prefix(length);
   }
