@@ -202,7 +202,10 @@ std::vector<std::string> FaultShimEnvironment(const std::string& setting) {
 }
 
 const std::string& PolysumBinary() {
-  static const std::string binary = POLYSUM_BINARY;
+  static const std::string binary = [] {
+    const char* given = std::getenv("POLYSUM_TEST_PROGRAM");
+    return std::string(given != nullptr && given[0] != '\0' ? given : POLYSUM_BINARY);
+  }();
   return binary;
 }
 
