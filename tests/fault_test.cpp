@@ -144,7 +144,7 @@ TEST_F(FaultTest, EachLineGoesOutInAWriteOfItsOwn) {
   dir_.Write("100003", "");
   for (const test::Stdout stdout_to : {test::Stdout::kCaptured, test::Stdout::kTerminal}) {
     const std::string log = dir_.Path("writes");
-    std::remove(log.c_str());
+    (void)std::remove(log.c_str());
     const test::RunResult result =
         test::RunCase({.argv = {kPolysum, "sha256sum", "1*"},
                        .env = FaultShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),
