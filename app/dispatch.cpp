@@ -76,8 +76,8 @@ int Main(int argc, const char* const* argv) {
 
   const ParseResult parsed = ParseOptions(arguments);
   if (std::holds_alternative<HelpRequest>(parsed)) {
-    WriteAll(STDERR_FILENO, UsageText(argument_zero));
-    return 0;
+    // The usage text is this run's output: losing it is a failure, as for any output.
+    return WriteAll(STDERR_FILENO, UsageText(argument_zero)) == 0 ? 0 : 1;
   }
   if (const auto* error = std::get_if<OptionError>(&parsed)) {
     WriteAll(STDERR_FILENO, error->message + "\n");

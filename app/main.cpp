@@ -1,21 +1,18 @@
-#include <unistd.h>
-
 #include <exception>
 #include <new>
-#include <string>
 
 #include "app/dispatch.h"
-#include "base/io.h"
+#include "base/messages.h"
 
 int main(int argc, char** argv) {
   try {
     return polysum::Main(argc, argv);
   } catch (const std::bad_alloc&) {
-    polysum::WriteAll(STDERR_FILENO, "polysum: out of memory\n");
+    polysum::ReportFailure("out of memory");
   } catch (const std::exception& error) {
-    polysum::WriteAll(STDERR_FILENO, std::string("polysum: ") + error.what() + "\n");
+    polysum::ReportFailure(error.what());
   } catch (...) {
-    polysum::WriteAll(STDERR_FILENO, "polysum: unexpected failure\n");
+    polysum::ReportFailure("unexpected failure");
   }
   return 1;
 }

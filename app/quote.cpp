@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "base/utf8.h"
 
@@ -35,10 +34,13 @@ constexpr std::array<ControlEscape, 9> kEscapes{{
     {'\\', "\\\\"},
 }};
 
-void AppendHex(std::string& out, const char* format, unsigned long value) {
-  std::array<char, 16> text{};
-  const int length = std::snprintf(text.data(), text.size(), format, value);
-  out.append(text.data(), static_cast<std::size_t>(length));
+// `prefix`, then `value` in `digits` lowercase hexadecimal digits, zeros first.
+void AppendHex(std::string& out, std::string_view prefix, char32_t value, int digits) {
+  constexpr std::string_view kHexDigits = "0123456789abcdef";
+  out.append(prefix);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    out.push_back(kHexDigits[(value >> shift) & 0xFU]);
+  }
 }
 
 }  // namespace
@@ -58,7 +60,7 @@ std::string QuoteValue(std::string_view value) {
     const std::string_view bytes = value.substr(0, rune.length);
     value.remove_prefix(rune.length);
     if (!rune.valid) {
-      AppendHex(out, "\\x%02x", static_cast<unsigned char>(bytes.front()));
+      AppendHex(out, "\\x", static_cast<unsigned char>(bytes.front()), 2);
       continue;
     }
     const auto* escape = std::find_if(kEscapes.begin(), kEscapes.end(),
@@ -68,11 +70,11 @@ std::string QuoteValue(std::string_view value) {
     } else if (IsPrintable(rune.value)) {
       out.append(bytes);
     } else if (rune.value < 0x20 || rune.value == 0x7F) {
-      AppendHex(out, "\\x%02lx", rune.value);
+      AppendHex(out, "\\x", rune.value, 2);
     } else if (rune.value < 0x10000) {
-      AppendHex(out, "\\u%04lx", rune.value);
+      AppendHex(out, "\\u", rune.value, 4);
     } else {
-      AppendHex(out, "\\U%08lx", rune.value);
+      AppendHex(out, "\\U", rune.value, 8);
     }
   }
   out.push_back('"');

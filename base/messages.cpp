@@ -46,6 +46,18 @@ void ReportError(std::string_view subject, int error) {
               {Startup().program_name, ": ", subject, ": ", std::strerror(error), "\n"});
 }
 
+void ReportFailure(std::string_view text) noexcept {
+  const std::string_view name = Startup().program_name;
+  try {
+    WriteJoined(STDERR_FILENO, {name, ": ", text, "\n"});
+  } catch (...) {
+    for (const std::string_view piece :
+         {name, std::string_view(": "), text, std::string_view("\n")}) {
+      WriteAll(STDERR_FILENO, piece);
+    }
+  }
+}
+
 Outcome WriteOutput(std::initializer_list<std::string_view> pieces) {
   if (OutputFailed()) return Outcome::kOutputFailed;
   const int error = WriteJoined(STDOUT_FILENO, pieces);

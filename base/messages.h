@@ -12,6 +12,12 @@ namespace polysum {
 /// failed, nothing more is reported: the run is ending on that failure.
 void ReportError(std::string_view subject, int error);
 
+/// Writes "NAME: text" and a line feed to standard error, NAME being the start-up program
+/// name, for a failure that ends the run. Allocates nothing for lines of usual length,
+/// since memory may be what ran out; a longer line that cannot be joined goes out in
+/// pieces rather than not at all.
+void ReportFailure(std::string_view text) noexcept;
+
 /// Writes the line that `pieces` make when joined to standard output, in one write, at
 /// once: a line is never held back, so a reader sees it as soon as it is complete, and a
 /// line of up to the pipe's atomic size never mixes with those of a run sharing the

@@ -2,6 +2,7 @@
 // status 1, with standard output holding whole lines only. Memory is made short by the
 // fault-injecting shim.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -35,26 +36,37 @@ class EntryFailureTest : public ::testing::Test {
   test::TempDir dir_;
 };
 
+// Messages begin with the name the program was started by, as every other message does.
 TEST_F(EntryFailureTest, AnOperandTooBigToHoldEndsInOutOfMemory) {
   if (kNewBypassesMalloc) GTEST_SKIP() << "the sanitizer's operator new does not call malloc";
-  test::ExpectCase({.name = "an operand too big to hold",
-                    .argv = {kPolysum, "sha256sum", std::string(120000, 'a')},
-                    .env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000"),
-                    .err = "polysum: out of memory\n",
-                    .status = 1},
-                   dir_.root());
+  ASSERT_EQ(symlink(kPolysum.c_str(), dir_.Path("sha3sum256").c_str()), 0);
+  const std::string operand(120000, 'a');
+  const test::Case cases[] = {
+      {.name = "under the dispatcher",
+       .argv = {kPolysum, "sha256sum", operand},
+       .err = "polysum: out of memory\n"},
+      {.name = "under a tool name",
+       .argv = {"{root}/sha3sum256", operand},
+       .err = "sha3sum256: out of memory\n"},
+  };
+  for (test::Case c : cases) {
+    c.env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000");
+    c.status = 1;
+    test::ExpectCase(c, dir_.root());
+  }
 }
 
 TEST_F(EntryFailureTest, TheDigestLibraryShortOfMemoryEndsInItsFailure) {
   dir_.Write("a", "abc");
+  ASSERT_EQ(symlink(kPolysum.c_str(), dir_.Path("sha3sum256").c_str()), 0);
   // libgcrypt asks for over a kilobyte for each digest it opens. PWD spares the program
   // a buffer of PATH_MAX bytes for the working directory.
   std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=1000");
   env.emplace_back("PWD={root}");
   test::ExpectCase({.name = "the digest library short of memory",
-                    .argv = {kPolysum, "sha3sum256", "a"},
+                    .argv = {"{root}/sha3sum256", "a"},
                     .env = env,
-                    .err = "polysum: the digest library failed\n",
+                    .err = "sha3sum256: the digest library failed\n",
                     .status = 1},
                    dir_.root());
 }

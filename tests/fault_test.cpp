@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/io.h"
@@ -79,6 +80,20 @@ TEST_F(FaultTest, LostOutputEndsTheRunBeforeAnotherFileIsOpened) {
   EXPECT_EQ(test::ReadFile(err_path), kWriteError);
 }
 
+// After -h the usage text on standard error is all the run gives, so its loss fails the
+// run. A malformed option keeps its own status.
+TEST_F(FaultTest, LostUsageTextIsAFailure) {
+  const UniqueFd full(open("/dev/full", O_WRONLY | O_CLOEXEC));
+  const std::string out_path = dir_.Path("stdout");
+  const UniqueFd out(open(out_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  const std::pair<const char*, int> cases[] = {{"-h", 1}, {"-help", 1}, {"-x", 2}};
+  for (const auto& [option, status] : cases) {
+    test::BackgroundRun run({.argv = {kPolysum, option}}, dir_.root(), out.Get(), full.Get());
+    EXPECT_EQ(run.Wait(std::chrono::seconds(30)), status) << option;
+  }
+  EXPECT_EQ(test::ReadFile(out_path), "");
+}
+
 // Where a directory can be read like a file, its status still keeps it out of the list.
 TEST_F(FaultTest, ADirectoryThatCanBeReadIsStillSkipped) {
   dir_.MakeDir("sub");
@@ -132,7 +147,7 @@ TEST_F(FaultTest, EachLineGoesOutInAWriteOfItsOwn) {
   dir_.Write("100003", "");
   for (const test::Stdout stdout_to : {test::Stdout::kCaptured, test::Stdout::kTerminal}) {
     const std::string log = dir_.Path("writes");
-    std::remove(log.c_str());
+    (void)std::remove(log.c_str());
     const test::RunResult result =
         test::RunCase({.argv = {kPolysum, "sha256sum", "1*"},
                        .env = FaultShimEnvironment("POLYSUM_FAULT_WRITE_LOG=" + log),

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -74,10 +75,13 @@ std::set<std::string> EntryNames(const std::string& dir) {
   return names;
 }
 
+// Where the names that coreutils has too go by default, below the prefix.
+constexpr std::string_view kDefaultCoreutilsDir = "lib/polysum";
+
 // `cmake --install` of this build into a staging directory: the prefix lies inside the
 // temporary tree too, so an install that ignored DESTDIR would show there, not in /usr.
 // Given `coreutils_dir`, the install script is run with that directory for the names
-// that coreutils has too, as a package build does.
+// that coreutils has too, empty for beside the program.
 class StagedInstall {
  public:
   StagedInstall() = default;
@@ -85,10 +89,10 @@ class StagedInstall {
 
   [[nodiscard]] RunResult Install() const {
     const std::vector<std::string> argv =
-        coreutils_dir_.empty()
+        !coreutils_dir_
             ? std::vector<std::string>{"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_}
             : std::vector<std::string>{"cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix_,
-                                       "-DPOLYSUM_COREUTILS_NAMES_DIR=" + coreutils_dir_, "-P",
+                                       "-DPOLYSUM_COREUTILS_NAMES_DIR=" + *coreutils_dir_, "-P",
                                        std::string(POLYSUM_BUILD_DIR) + "/cmake_install.cmake"};
     return RunCase({.argv = argv,
                     .env = {"PATH=" + search_path_, "DESTDIR=" + stage_},
@@ -102,9 +106,12 @@ class StagedInstall {
     return stage_ + prefix_ + "/" + std::string(relative);
   }
   [[nodiscard]] std::string Program() const { return Staged(POLYSUM_INSTALL_BINDIR "/polysum"); }
+  [[nodiscard]] std::string CoreutilsDir() const {
+    return coreutils_dir_.value_or(std::string(kDefaultCoreutilsDir));
+  }
   [[nodiscard]] std::string ToolName(std::string_view name) const {
-    const bool apart = !coreutils_dir_.empty() && kCoreutilsNames.contains(name);
-    return Staged((apart ? coreutils_dir_ : POLYSUM_INSTALL_BINDIR) + "/" + std::string(name));
+    const bool apart = !CoreutilsDir().empty() && kCoreutilsNames.contains(name);
+    return Staged((apart ? CoreutilsDir() : POLYSUM_INSTALL_BINDIR) + "/" + std::string(name));
   }
 
   void ExpectInstalled() const {
@@ -120,28 +127,32 @@ class StagedInstall {
   }
 
  private:
-  std::string coreutils_dir_;
+  std::optional<std::string> coreutils_dir_;
   TempDir tmp_;
   std::string prefix_ = tmp_.Path("prefix");
   std::string stage_ = tmp_.Path("stage");
   std::string search_path_ = "/usr/bin:/bin";
 };
 
+// By default no name that coreutils has too lands in bin/, where it would come before the
+// system's own tools on PATH.
 TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
   const StagedInstall staged;
   const RunResult first = staged.Install();
   ASSERT_EQ(first.status, 0) << first.out << first.err;
   staged.ExpectInstalled();
-  std::size_t bin_entries = 0;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(staged.Staged(POLYSUM_INSTALL_BINDIR))) {
-    ++bin_entries;
-    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
-  }
-  EXPECT_EQ(bin_entries, 1 + HashNames.size());
+  std::set<std::string> in_bin = {"polysum"};
+  std::set<std::string> apart;
   for (const std::string_view name : ToolNames()) {
+    (kCoreutilsNames.contains(name) ? apart : in_bin).emplace(name);
     EXPECT_TRUE(Contains(first.out, "Installing: " + staged.ToolName(name) + " (hard link"))
         << name;
+  }
+  EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin);
+  EXPECT_EQ(EntryNames(staged.Staged(kDefaultCoreutilsDir)), apart);
+  for (const auto& entry :
+       std::filesystem::directory_iterator(staged.Staged(POLYSUM_INSTALL_BINDIR))) {
+    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
   }
   EXPECT_EQ(first.err, "");
 
@@ -171,21 +182,25 @@ TEST(InstallRule, TellsHardLinksWithoutStatOptions) {
   }
 }
 
-TEST(InstallRule, LinksTheCoreutilsNamesInADirectoryOfTheirOwnWhenAsked) {
-  const StagedInstall staged("lib/polysum");
-  for (const char* round : {"Installing: ", "Up-to-date: "}) {
-    const RunResult result = staged.Install();
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    staged.ExpectInstalled();
-    std::set<std::string> in_bin = {"polysum"};
-    std::set<std::string> apart;
-    for (const std::string_view name : ToolNames()) {
-      (kCoreutilsNames.contains(name) ? apart : in_bin).emplace(name);
-      EXPECT_TRUE(Contains(result.out, round + staged.ToolName(name))) << round << name;
+TEST(InstallRule, LinksTheNamesWhereAsked) {
+  for (const std::string dir : {"", "share/polysum-names"}) {
+    const StagedInstall staged(dir);
+    for (const char* round : {"Installing: ", "Up-to-date: "}) {
+      const RunResult result = staged.Install();
+      ASSERT_EQ(result.status, 0) << result.out << result.err;
+      staged.ExpectInstalled();
+      std::set<std::string> in_bin = {"polysum"};
+      std::set<std::string> apart;
+      for (const std::string_view name : ToolNames()) {
+        (!dir.empty() && kCoreutilsNames.contains(name) ? apart : in_bin).emplace(name);
+        EXPECT_TRUE(Contains(result.out, round + staged.ToolName(name))) << round << name;
+      }
+      EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin) << dir << round;
+      if (!dir.empty()) {
+        EXPECT_EQ(EntryNames(staged.Staged(dir)), apart) << dir << round;
+      }
+      EXPECT_EQ(result.err, "") << round;
     }
-    EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin) << round;
-    EXPECT_EQ(EntryNames(staged.Staged("lib/polysum")), apart) << round;
-    EXPECT_EQ(result.err, "") << round;
   }
 }
 
@@ -291,7 +306,7 @@ class InstallRuleLeavesAlone : public ::testing::TestWithParam<ForeignCase> {};
 TEST_P(InstallRuleLeavesAlone, EntriesThatAreNotPolysum) {
   const StagedInstall staged;
   const std::string path = staged.ToolName("sha1sum");
-  std::filesystem::create_directories(staged.Staged(POLYSUM_INSTALL_BINDIR));
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   GetParam().arrange(path);
 
   // Once with no program there yet, once over this very program.

@@ -79,9 +79,11 @@ TEST_F(ExecutablePathTest, RelativeArgumentZeroIsJoinedToTheStartupDirectory) {
 }
 
 TEST_F(ExecutablePathTest, AnyExecuteBitPasses) {
+  // A file of its own for each mode: one without a write bit cannot be written again,
+  // except by root.
   for (const mode_t mode : {0100, 0010, 0001}) {
-    MakeFile("tool", mode);
-    EXPECT_TRUE(ExecutablePath(Facts(dir_.Path("tool")), nullptr)) << std::oct << mode;
+    const std::string tool = MakeFile("tool" + std::to_string(mode), mode);
+    EXPECT_TRUE(ExecutablePath(Facts(tool), nullptr)) << std::oct << mode;
   }
 }
 

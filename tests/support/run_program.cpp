@@ -196,7 +196,10 @@ bool RunsUnderEmulator() {
 }
 
 const std::string& PolysumBinary() {
-  static const std::string binary = POLYSUM_BINARY;
+  static const std::string binary = [] {
+    const char* given = std::getenv("POLYSUM_TEST_PROGRAM");
+    return std::string(given != nullptr && given[0] != '\0' ? given : POLYSUM_BINARY);
+  }();
   return binary;
 }
 

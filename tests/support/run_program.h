@@ -9,7 +9,9 @@
 
 namespace polysum::test {
 
-/// The polysum executable under test.
+/// The polysum executable under test: the one that the environment variable
+/// POLYSUM_TEST_PROGRAM names, such as an installed /usr/bin/polysum, or else the one
+/// this build made.
 const std::string& PolysumBinary();
 
 /// Whether programs of the build under test run through an emulator (a 32-bit build on
