@@ -12,6 +12,7 @@
 
 #include "app/options.h"
 #include "app/quote.h"
+#include "fuzz/argument_vector.h"
 
 namespace {
 
@@ -82,13 +83,7 @@ bool Same(const ParseResult& a, const ParseResult& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> arguments;
-  while (!input.empty()) {
-    const std::size_t nul = input.find('\0');
-    arguments.push_back(input.substr(0, nul));
-    input.remove_prefix(nul == std::string_view::npos ? input.size() : nul + 1);
-  }
+  const std::vector<std::string_view> arguments = polysum::fuzz::SplitArguments(data, size);
   if (!Same(polysum::ParseOptions(arguments), ExpectedResult(arguments))) std::abort();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "fuzz/argument_vector.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ void CheckRoundTrip(const polysum::Options& options) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string_view> arguments;
-  while (!input.empty()) {
-    const std::size_t nul = input.find('\0');
-    arguments.push_back(input.substr(0, nul));
-    input.remove_prefix(nul == std::string_view::npos ? input.size() : nul + 1);
-  }
+  const std::vector<std::string_view> arguments = polysum::fuzz::SplitArguments(data, size);
   const polysum::ParseResult result = polysum::ParseOptions(arguments);
   if (const auto* options = std::get_if<polysum::Options>(&result)) {
     if (options->operands.size() > arguments.size()) std::abort();
