@@ -16,10 +16,6 @@
 namespace polysum {
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // The name under which `parent` lists the directory `child`, or nothing.
 std::optional<std::string> NameInParent(int parent_fd, const struct stat& child) {
   const int listing_fd = openat(parent_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <memory>
@@ -33,6 +34,12 @@ struct DirCloser {
 };
 /// Owns one open directory stream.
 using UniqueDir = std::unique_ptr<DIR, DirCloser>;
+
+/// Whether two statuses are of one file: the same device and the same file serial number.
+/// Serial numbers alone repeat across file systems (the root of each ext4 one is 2).
+inline bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 /// Restores the default action of the broken-pipe signal and unblocks it, so that
 /// writing to a closed pipe ends the process even when the signal was inherited ignored.

@@ -3,14 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "base/io.h"
 #include "install/program_image.h"
 
 namespace polysum {
 namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // The status of the file this process runs, where the system names it. Opened rather
 // than only queried: an emulator that runs the program answers for the program when the
@@ -39,13 +36,12 @@ std::optional<RunningProgram> OpenRunningProgram(const std::string& path) {
   }
   // Without the system's word, the bytes must show that this is the program.
   if (running ? !SameFile(status, *running) : !HoldsOwnImage(file.Get())) return std::nullopt;
-  return RunningProgram{std::move(file), status.st_dev, status.st_ino};
+  return RunningProgram{std::move(file), status};
 }
 
 bool IsRunningProgram(const std::string& path, const RunningProgram& program) {
   struct stat status {};
-  return lstat(path.c_str(), &status) == 0 && status.st_dev == program.device &&
-         status.st_ino == program.inode;
+  return lstat(path.c_str(), &status) == 0 && SameFile(status, program.status);
 }
 
 }  // namespace polysum

@@ -15,8 +15,8 @@ struct RunningProgram {
   /// The file held open, so that its inode is not handed to another file; not valid for
   /// a program that may be executed but not read, which the running process holds.
   UniqueFd file;
-  dev_t device = 0;
-  ino_t inode = 0;
+  /// Its status when checked: the device and serial number that names linked to it share.
+  struct stat status {};
 };
 
 /// The file at `path`, following symbolic links, when it is the file this process runs.
