@@ -27,13 +27,21 @@ bool EntryExists(const std::string& path) {
 }
 
 // Root ignores permission bits, so as root the run drops to the user and group 65534
-// (nobody); anyone else runs it as it is. Nothing when the drop cannot be arranged.
-std::optional<Case> Unprivileged(Case c) {
+// (nobody); anyone else runs it as it is. That user reaches only what lies in `tree`
+// (the case's program, and the fault shim when preloaded, belong there) and the system's
+// folders. Nothing, with the reason in `why_not`, when the drop cannot be arranged.
+std::optional<Case> Unprivileged(Case c, const std::string& tree, std::string& why_not) {
   if (geteuid() != 0) {
     return c;
   }
   const std::string setpriv = POLYSUM_SETPRIV;
   if (setpriv.empty()) {
+    why_not = "running as root and cannot drop privileges: no setpriv";
+    return std::nullopt;
+  }
+  if (const std::string closed = ClosedDirectoryAbove(tree); !closed.empty()) {
+    why_not = "uid 65534 cannot enter " + closed + ", above the temporary directory " + tree +
+              "; set TMPDIR to a folder that others may enter";
     return std::nullopt;
   }
   c.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
@@ -349,12 +357,14 @@ TEST_F(InstallWithoutRunningProgramTest, AProgramThatCannotBeReadLinksOnlyWithTh
     ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(program_.c_str(), 0111), 0);
+  std::string why_not;
   std::optional<Case> c =
       Unprivileged({.name = "without /proc",
                     .argv = {program_, "-install", "bin"},
-                    .env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1")});
+                    .env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1", tmp_.root())},
+                   tmp_.root(), why_not);
   if (!c) {
-    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+    GTEST_SKIP() << why_not;
   }
   Expect(*c);
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
@@ -419,11 +429,13 @@ TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
     ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(Bin().c_str(), 0555), 0);
+  std::string why_not;
   std::optional<Case> read_only = Unprivileged({.name = "read-only",
                                                 .argv = {program_, "-install", "bin"},
-                                                .out = Report(Bin(), program_, false)});
+                                                .out = Report(Bin(), program_, false)},
+                                               tmp_.root(), why_not);
   if (!read_only) {
-    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+    GTEST_SKIP() << why_not;
   }
   Expect(*read_only);
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
@@ -449,11 +461,13 @@ TEST_F(InstallShortcutTest, RootDirectoryGivesLinkPathsDirectlyUnderIt) {
   if (writable) {
     GTEST_SKIP() << "the unprivileged user could write to /";
   }
+  std::string why_not;
   const std::optional<Case> c = Unprivileged({.name = "root directory",
                                               .argv = {program_, "-install", "/"},
-                                              .out = Report("/", program_, false)});
+                                              .out = Report("/", program_, false)},
+                                             tmp_.root(), why_not);
   if (!c) {
-    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+    GTEST_SKIP() << why_not;
   }
   std::array<bool, HashNames.size()> existed{};
   for (std::size_t i = 0; i < HashNames.size(); ++i) {
