@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "digest/hash_names.h"
+#include "install/kernel_named_program.h"
 #include "tests/support/case_name.h"
 #include "tests/support/install_report.h"
 #include "tests/support/known_answers.h"
@@ -203,6 +204,17 @@ TEST_F(InstallShortcutTest, ArgumentZeroMustNameTheRunningProgram) {
           .argv = {"{root}/prog/hard", "-install", "bin"},
           .out = Report(Bin(), tmp_.Path("prog/hard"), true)});
   ExpectAllLinked();
+}
+
+// Where the kernel names the running program, only that very file counts: a copy of it,
+// byte for byte, is another file. (Without the kernel's word the copy passes: see
+// InstallWithoutRunningProgramTest.)
+TEST_F(InstallShortcutTest, WhereTheKernelNamesTheProgramACopyOfItLinksNothing) {
+  if (RunsUnderEmulator()) GTEST_SKIP() << "the kernel names the emulator, not the program";
+  if (!NameRunningProgram()) GTEST_SKIP() << "the kernel names no running program here";
+  std::filesystem::copy_file(program_, tmp_.Path("copy"));
+  Expect({.name = "a copy as argument zero", .argv = {"{root}/copy", "-install", "bin"}});
+  EXPECT_TRUE(std::filesystem::is_empty(Bin()));
 }
 
 // A name made through a relative symbolic link leads to the program, not to a copy of
