@@ -13,6 +13,7 @@
 #include "digest/hash_names.h"
 #include "install/kernel_named_program.h"
 #include "tests/support/case_name.h"
+#include "tests/support/elf_file.h"
 #include "tests/support/install_report.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/links.h"
@@ -216,6 +217,23 @@ TEST_F(InstallShortcutTest, WhereTheKernelNamesTheProgramACopyOfItLinksNothing) 
   Expect({.name = "a copy as argument zero", .argv = {"{root}/copy", "-install", "bin"}});
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
 }
+
+#if POLYSUM_LINUX_TESTS
+// Started through the dynamic loader by name, the program runs while the kernel names
+// the loader as the running program: a word on another program, which leaves the
+// program's bytes to decide.
+TEST_F(InstallShortcutTest, StartedThroughTheDynamicLoaderItsBytesDecide) {
+  if (RunsUnderEmulator()) GTEST_SKIP() << "the emulator loads the program itself";
+  const std::string loader = Interpreter(ReadFile(program_));
+  if (loader.empty()) GTEST_SKIP() << "the program names no dynamic loader";
+  ExpectCase(Rooted({.name = "through the loader",
+                     .argv = {loader, program_, "-install", "bin"},
+                     .binary = loader,
+                     .out = Report(Bin(), program_, true)},
+                    tmp_.root()));
+  ExpectAllLinked();
+}
+#endif
 
 // A name made through a relative symbolic link leads to the program, not to a copy of
 // the link, whose text would lead nowhere from bin/.

@@ -4,20 +4,17 @@
 // Started with argument zero naming that file, the installer links nothing and prints
 // nothing. As root, the runs drop to the user 65534 first, so that the namespace is an
 // ordinary user's. Needs unshare and user namespaces.
-#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstddef>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <type_traits>
 #include <vector>
 
 #include "digest/hash_names.h"
+#include "tests/support/elf_file.h"
 #include "tests/support/install_report.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
@@ -38,29 +35,6 @@ case "$STAGE" in
   process) mount --bind "$STAGED_PROCESS" "/proc/$$" ;;
 esac
 exec -a "$ARGUMENT_ZERO" "$0" "$@")sh";
-
-// `image`, a program of this build's word size, with one byte changed in the middle of
-// its first segment of code.
-std::string WithOneByteOfCodeChanged(std::string image) {
-  using ElfHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
-  using ProgramHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Phdr, Elf32_Phdr>;
-  ElfHeader elf{};
-  if (image.size() < sizeof(elf)) return image;
-  std::memcpy(&elf, image.data(), sizeof(elf));
-  for (std::size_t i = 0; i < elf.e_phnum; ++i) {
-    ProgramHeader header{};
-    const std::size_t at = elf.e_phoff + i * sizeof(header);
-    if (at + sizeof(header) > image.size()) break;
-    std::memcpy(&header, image.data() + at, sizeof(header));
-    const std::size_t middle = header.p_offset + header.p_filesz / 2;
-    if (header.p_type == PT_LOAD && (header.p_flags & PF_X) != 0 && middle < image.size()) {
-      image[middle] = static_cast<char>(image[middle] ^ 0x20);
-      return image;
-    }
-  }
-  ADD_FAILURE() << "the program has no segment of code";
-  return image;
-}
 
 // The tree: the program at prog/polysum and bin/, both the running user's, and the
 // files the staged /proc names instead: a copy of ls, and the program with a byte of
