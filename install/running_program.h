@@ -20,9 +20,10 @@ struct RunningProgram {
 };
 
 /// The file at `path`, following symbolic links, when it is the file this process runs.
-/// Where the system names the running program, it must be that very file; elsewhere it
-/// must hold the program's image (a byte-identical copy passes), and a file that cannot
-/// be read is refused. Nothing for any other file.
+/// A file that can be read must hold the program's image; where the kernel names the
+/// running program (see NameRunningProgram), it must also be that very file, so a
+/// byte-identical copy is refused there. A file that cannot be read passes only on the
+/// kernel's word. Nothing for any other file.
 std::optional<RunningProgram> OpenRunningProgram(const std::string& path);
 
 /// Whether the entry at `path`, not following a final symbolic link, is `program`.

@@ -211,10 +211,19 @@ TEST_F(FaultTest, AFailedReadOfStandardInputPrintsNoDigest) {
 
 TEST_F(FaultTest, MessagesNameTheProgramAsInvoked) {
   ASSERT_EQ(symlink(kPolysum.c_str(), dir_.Path("sha256sum").c_str()), 0);
-  Expect({.name = "invoked as sha256sum",
-          .argv = {"{root}/sha256sum", "/proc/self/mem"},
-          .err = "sha256sum: /proc/self/mem: Input/output error\n",
-          .status = 1});
+  const Case cases[] = {
+      {.name = "invoked as sha256sum",
+       .argv = {"{root}/sha256sum", "/proc/self/mem"},
+       .err = "sha256sum: /proc/self/mem: Input/output error\n",
+       .status = 1},
+      // An empty name has no final component to give; the program's own name stands in.
+      {.name = "empty argument zero",
+       .argv = {"", "sha256sum"},
+       .stdin_path = "/",
+       .err = "polysum: standard input: Is a directory\n",
+       .status = 1},
+  };
+  for (const Case& c : cases) Expect(c);
 }
 
 TEST_F(FaultTest, AReadFailingMidFileGivesNoDigestForThatFile) {

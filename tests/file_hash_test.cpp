@@ -142,9 +142,12 @@ TEST(FileHash, AnUnreadableFileIsSkippedAndTheNextIsDigested) {
          .argv = {kPolysum, "md5sum", "locked", "open"},
          .out = kAbcMd5 + "  open\n"};
   if (geteuid() == 0) {
-    // Root reads any file; without capabilities it meets the permission bits like anyone.
+    // Root reads any file; without capabilities it meets the permission bits like anyone,
+    // and may not enter a checkout in another user's folder of mode 0700: it runs a copy.
     if (std::string(POLYSUM_SETPRIV).empty()) GTEST_SKIP() << "no setpriv to drop root's rights";
     c.wrapper = {POLYSUM_SETPRIV, "--bounding-set=-all", "--inh-caps=-all"};
+    c.binary = c.argv.front() = dir.Path("polysum");
+    std::filesystem::copy_file(kPolysum, c.binary);
   }
   const test::RunResult result = test::RunCase(c, dir.root());
   if (result.status != 0 && result.out.empty()) GTEST_SKIP() << "setpriv: " << result.err;

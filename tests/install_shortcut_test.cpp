@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "digest/hash_names.h"
+#include "install/kernel_named_program.h"
 #include "tests/support/case_name.h"
+#include "tests/support/elf_file.h"
 #include "tests/support/install_report.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/links.h"
@@ -27,13 +29,21 @@ bool EntryExists(const std::string& path) {
 }
 
 // Root ignores permission bits, so as root the run drops to the user and group 65534
-// (nobody); anyone else runs it as it is. Nothing when the drop cannot be arranged.
-std::optional<Case> Unprivileged(Case c) {
+// (nobody); anyone else runs it as it is. That user reaches only what lies in `tree`
+// (the case's program, and the fault shim when preloaded, belong there) and the system's
+// folders. Nothing, with the reason in `why_not`, when the drop cannot be arranged.
+std::optional<Case> Unprivileged(Case c, const std::string& tree, std::string& why_not) {
   if (geteuid() != 0) {
     return c;
   }
   const std::string setpriv = POLYSUM_SETPRIV;
   if (setpriv.empty()) {
+    why_not = "running as root and cannot drop privileges: no setpriv";
+    return std::nullopt;
+  }
+  if (const std::string closed = ClosedDirectoryAbove(tree); !closed.empty()) {
+    why_not = "uid 65534 cannot enter " + closed + ", above the temporary directory " + tree +
+              "; set TMPDIR to a folder that others may enter";
     return std::nullopt;
   }
   c.wrapper = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
@@ -197,6 +207,34 @@ TEST_F(InstallShortcutTest, ArgumentZeroMustNameTheRunningProgram) {
   ExpectAllLinked();
 }
 
+// Where the kernel names the running program, only that very file counts: a copy of it,
+// byte for byte, is another file. (Without the kernel's word the copy passes: see
+// InstallWithoutRunningProgramTest.)
+TEST_F(InstallShortcutTest, WhereTheKernelNamesTheProgramACopyOfItLinksNothing) {
+  if (RunsUnderEmulator()) GTEST_SKIP() << "the kernel names the emulator, not the program";
+  if (!NameRunningProgram()) GTEST_SKIP() << "the kernel names no running program here";
+  std::filesystem::copy_file(program_, tmp_.Path("copy"));
+  Expect({.name = "a copy as argument zero", .argv = {"{root}/copy", "-install", "bin"}});
+  EXPECT_TRUE(std::filesystem::is_empty(Bin()));
+}
+
+#if POLYSUM_LINUX_TESTS
+// Started through the dynamic loader by name, the program runs while the kernel names
+// the loader as the running program: a word on another program, which leaves the
+// program's bytes to decide.
+TEST_F(InstallShortcutTest, StartedThroughTheDynamicLoaderItsBytesDecide) {
+  if (RunsUnderEmulator()) GTEST_SKIP() << "the emulator loads the program itself";
+  const std::string loader = Interpreter(ReadFile(program_));
+  if (loader.empty()) GTEST_SKIP() << "the program names no dynamic loader";
+  ExpectCase(Rooted({.name = "through the loader",
+                     .argv = {loader, program_, "-install", "bin"},
+                     .binary = loader,
+                     .out = Report(Bin(), program_, true)},
+                    tmp_.root()));
+  ExpectAllLinked();
+}
+#endif
+
 // A name made through a relative symbolic link leads to the program, not to a copy of
 // the link, whose text would lead nowhere from bin/.
 TEST_F(InstallShortcutTest, NamesMadeThroughARelativeSymbolicLinkRun) {
@@ -349,12 +387,14 @@ TEST_F(InstallWithoutRunningProgramTest, AProgramThatCannotBeReadLinksOnlyWithTh
     ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(program_.c_str(), 0111), 0);
+  std::string why_not;
   std::optional<Case> c =
       Unprivileged({.name = "without /proc",
                     .argv = {program_, "-install", "bin"},
-                    .env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1")});
+                    .env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1", tmp_.root())},
+                   tmp_.root(), why_not);
   if (!c) {
-    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+    GTEST_SKIP() << why_not;
   }
   Expect(*c);
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
@@ -419,11 +459,13 @@ TEST_F(InstallShortcutTest, ReadOnlyDirectoryFailsEveryNameUntilMadeWritable) {
     ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(Bin().c_str(), 0555), 0);
+  std::string why_not;
   std::optional<Case> read_only = Unprivileged({.name = "read-only",
                                                 .argv = {program_, "-install", "bin"},
-                                                .out = Report(Bin(), program_, false)});
+                                                .out = Report(Bin(), program_, false)},
+                                               tmp_.root(), why_not);
   if (!read_only) {
-    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+    GTEST_SKIP() << why_not;
   }
   Expect(*read_only);
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
@@ -449,11 +491,13 @@ TEST_F(InstallShortcutTest, RootDirectoryGivesLinkPathsDirectlyUnderIt) {
   if (writable) {
     GTEST_SKIP() << "the unprivileged user could write to /";
   }
+  std::string why_not;
   const std::optional<Case> c = Unprivileged({.name = "root directory",
                                               .argv = {program_, "-install", "/"},
-                                              .out = Report("/", program_, false)});
+                                              .out = Report("/", program_, false)},
+                                             tmp_.root(), why_not);
   if (!c) {
-    GTEST_SKIP() << "running as root and cannot drop privileges with setpriv";
+    GTEST_SKIP() << why_not;
   }
   std::array<bool, HashNames.size()> existed{};
   for (std::size_t i = 0; i < HashNames.size(); ++i) {

@@ -27,6 +27,11 @@ TEST(UnreadableProgram, AnExecuteOnlyCopyStillLinksEveryName) {
   }
   if (RunsUnderEmulator()) GTEST_SKIP() << "the emulator would have to read the program";
   const TempDir tmp;
+  // The user reaches the copy, but nothing of the build tree.
+  if (const std::string closed = ClosedDirectoryAbove(tmp.root()); !closed.empty()) {
+    GTEST_SKIP() << "uid 65534 cannot enter " << closed << ", above the temporary directory "
+                 << tmp.root() << "; set TMPDIR to a folder that others may enter";
+  }
   ASSERT_EQ(chmod(tmp.root().c_str(), 0711), 0);
   const std::string program = tmp.MakeDir("prog") + "/polysum";
   std::filesystem::copy_file(PolysumBinary(), program);

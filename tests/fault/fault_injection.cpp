@@ -12,8 +12,8 @@
 //   POLYSUM_FAULT_ERROR_WRITE_LOG=P  likewise for the writes to standard error;
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
 //                               as on systems that let programs read directories;
-//   POLYSUM_FAULT_NO_RUNNING_PROGRAM=1  /proc/self/exe can be neither opened nor queried,
-//                               as on systems without /proc;
+//   POLYSUM_FAULT_NO_RUNNING_PROGRAM=1  /proc and all below it can be neither opened
+//                               nor queried by name, as on systems without /proc;
 //   POLYSUM_FAULT_SHORT_OF_END=1  a read from a file (descriptors 3 and up) that would
 //                               reach its end stops one byte before it;
 //   POLYSUM_FAULT_MALLOC_LIMIT=N  malloc, and so operator new, fails for N bytes or more;
@@ -239,10 +239,11 @@ extern "C" int close(int fd) {
   return static_cast<int>(syscall(SYS_close, fd));
 }
 
-// Whether `path` is the system's name for the running program, and hidden.
+// Whether `path` lies in /proc, where the system names the running program, and is hidden.
 bool HidesRunningProgram(const char* path) {
-  return GetSettings().no_running_program && path != nullptr &&
-         std::string_view(path) == "/proc/self/exe";
+  if (!GetSettings().no_running_program || path == nullptr) return false;
+  const std::string_view name(path);
+  return name == "/proc" || name.starts_with("/proc/");
 }
 
 // The mode is there only when a file may be made.

@@ -23,6 +23,12 @@ bool RunsUnderEmulator();
 /// alone (see tests/CMakeLists.txt).
 std::vector<std::string> FaultShimEnvironment(const std::string& setting);
 
+/// The same for a run as another user, who may not reach the build tree (a checkout in
+/// a folder of mode 0700): the shim is copied into `directory`, which that user can
+/// reach, and preloaded from there.
+std::vector<std::string> FaultShimEnvironment(const std::string& setting,
+                                              const std::string& directory);
+
 /// Where a run's standard output goes.
 enum class Stdout {
   kCaptured,                  ///< A file, read back as the run's output.

@@ -52,6 +52,19 @@ std::string TempDir::MakeDir(std::string_view relative) const {
   return target;
 }
 
+std::string ClosedDirectoryAbove(const std::string& path) {
+  const std::filesystem::path start = std::filesystem::path(path).parent_path();
+  for (std::filesystem::path dir = start; !dir.empty(); dir = dir.parent_path()) {
+    std::error_code ignored;
+    const std::filesystem::perms perms = std::filesystem::status(dir, ignored).permissions();
+    if ((perms & std::filesystem::perms::others_exec) == std::filesystem::perms::none) {
+      return dir.string();
+    }
+    if (dir == dir.root_path()) break;
+  }
+  return {};
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   EXPECT_TRUE(file.good()) << "cannot read " << path;

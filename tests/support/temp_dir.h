@@ -27,6 +27,10 @@ class TempDir {
   std::string root_;
 };
 
+/// The first directory above `path` that only its owner and group may enter (no execute
+/// bit for others), so that another user cannot reach `path`; empty when there is none.
+std::string ClosedDirectoryAbove(const std::string& path);
+
 /// The whole content of the file at `path`; fails the test when it cannot be read.
 std::string ReadFile(const std::string& path);
 
