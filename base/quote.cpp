@@ -1,4 +1,4 @@
-#include "app/quote.h"
+#include "base/quote.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@ struct CodePointRange {
 };
 
 constexpr auto kPrintableRanges = std::to_array<CodePointRange>({
-#include "app/printable_table.inc"
+#include "base/printable_table.inc"
 });
 
 struct ControlEscape {
