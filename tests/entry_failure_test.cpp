@@ -48,6 +48,9 @@ TEST_F(EntryFailureTest, AnOperandTooBigToHoldEndsInOutOfMemory) {
       {.name = "under a tool name",
        .argv = {"{root}/sha3sum256", operand},
        .err = "sha3sum256: out of memory\n"},
+      {.name = "under a name with controls, quoted",
+       .argv = {"tool\x1b[2J", "sha256sum", operand},
+       .err = "\"tool\\x1b[2J\": out of memory\n"},
   };
   for (test::Case c : cases) {
     c.env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000");
