@@ -29,7 +29,8 @@ if(polysum_names_dir_help STREQUAL
    AND "$CACHE{POLYSUM_COREUTILS_NAMES_DIR}" STREQUAL "")
   unset(POLYSUM_COREUTILS_NAMES_DIR CACHE)
 endif()
-set(POLYSUM_COREUTILS_NAMES_DIR "lib/polysum" CACHE STRING
+set(POLYSUM_DEFAULT_COREUTILS_NAMES_DIR "lib/polysum")
+set(POLYSUM_COREUTILS_NAMES_DIR "${POLYSUM_DEFAULT_COREUTILS_NAMES_DIR}" CACHE STRING
     "Directory of the tool names that coreutils has too, below the prefix; empty: beside the program")
 
 install(CODE "
@@ -37,6 +38,8 @@ install(CODE "
   set(POLYSUM_TOOL_NAMES [[${POLYSUM_TOOL_NAMES}]])
   set(POLYSUM_PROGRAM_NAME [[$<TARGET_FILE_NAME:polysum>]])
   set(POLYSUM_COREUTILS_TOOL_NAMES [[${POLYSUM_COREUTILS_TOOL_NAMES}]])
+  set(POLYSUM_KNOWN_COREUTILS_NAMES_DIRS
+      [[${POLYSUM_DEFAULT_COREUTILS_NAMES_DIR};${POLYSUM_COREUTILS_NAMES_DIR}]])
   if(NOT DEFINED POLYSUM_COREUTILS_NAMES_DIR)
     set(POLYSUM_COREUTILS_NAMES_DIR [[${POLYSUM_COREUTILS_NAMES_DIR}]])
   endif()
@@ -44,5 +47,5 @@ install(CODE "
   polysum_note_tool_names_of_replaced_program()
 ")
 install(TARGETS polysum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(CODE "polysum_link_tool_names()")
+install(CODE "polysum_link_tool_names()\npolysum_remove_moved_tool_names()")
 install(FILES "${POLYSUM_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -85,7 +85,8 @@ constexpr std::string_view kDefaultCoreutilsDir = "lib/polysum";
 class StagedInstall {
  public:
   StagedInstall() = default;
-  explicit StagedInstall(std::string coreutils_dir) : coreutils_dir_(std::move(coreutils_dir)) {}
+  explicit StagedInstall(std::optional<std::string> coreutils_dir)
+      : coreutils_dir_(std::move(coreutils_dir)) {}
 
   [[nodiscard]] RunResult Install() const {
     const std::vector<std::string> argv =
@@ -98,6 +99,10 @@ class StagedInstall {
                     .env = {"PATH=" + search_path_, "DESTDIR=" + stage_},
                     .binary = POLYSUM_CMAKE_COMMAND});
   }
+
+  /// Has the installs that follow put the names that coreutils has too in `dir` (empty:
+  /// beside the program), or, given nothing, where the build was configured to.
+  void UseCoreutilsDir(std::optional<std::string> dir) { coreutils_dir_ = std::move(dir); }
 
   /// Has the install step look for commands in `dir` before the system's directories.
   void SearchFirst(const std::string& dir) { search_path_ = dir + ":" + search_path_; }
@@ -276,6 +281,65 @@ TEST_P(InstallRuleRelinks, NamesThatArePolysumInAnotherForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InstallRuleRelinks, ::testing::ValuesIn(kRelinkCases), CaseName());
+
+// An upgrade that moves the names that coreutils has too takes them away from where they
+// were, so that none is left in front of coreutils on PATH, whether the program is copied
+// afresh or found up to date. Only hard links to the polysum replaced go: a file of
+// someone else's there stays, with a warning.
+struct MoveCase {
+  const char* name;
+  std::optional<std::string> before;  // Where the installation upgraded put the names.
+  std::optional<std::string> after;   // Where the upgrade puts them.
+  bool copied_again;                  // Whether the program is copied again, as after a rebuild.
+  std::string_view foreign;           // A name that someone else's file took the place of.
+  friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const MoveCase kMoveCases[] = {
+    {"OutOfBinToTheDefault", "", std::nullopt, false, ""},
+    {"OutOfBinWithTheProgramCopiedAgain", "", std::nullopt, true, ""},
+    {"OutOfBinPastAForeignFile", "", std::nullopt, false, "md5sum"},
+    {"FromTheDefaultBackIntoBin", std::nullopt, "", false, ""},
+    {"FromTheDefaultToAnotherDirectory", std::nullopt, "share/polysum-names", true, ""},
+};
+
+class InstallRuleMoves : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(InstallRuleMoves, LeaveNoHardLinkWhereTheNamesWere) {
+  const MoveCase& c = GetParam();
+  StagedInstall staged(c.before);
+  ASSERT_EQ(staged.Install().status, 0);
+  if (c.copied_again) Backdate(staged.Program());
+  std::vector<std::pair<std::string_view, std::string>> former;
+  former.reserve(kCoreutilsNames.size());
+  for (const std::string_view name : kCoreutilsNames) {
+    former.emplace_back(name, staged.ToolName(name));
+  }
+  if (!c.foreign.empty()) WriteNewFile(staged.ToolName(c.foreign), "another tool\n");
+
+  staged.UseCoreutilsDir(c.after);
+  const RunResult upgrade = staged.Install();
+  ASSERT_EQ(upgrade.status, 0) << upgrade.out << upgrade.err;
+  staged.ExpectInstalled();
+  for (const auto& [name, path] : former) {
+    const std::string removal = "Removing: " + path + " (hard link to the polysum installed before";
+    if (name == c.foreign) {
+      EXPECT_EQ(ReadFile(path), "another tool\n");
+      EXPECT_TRUE(Contains(Unwrapped(upgrade.err),
+                           path + " is not a hard link to the polysum installed before"))
+          << upgrade.err;
+      EXPECT_FALSE(Contains(upgrade.out, removal)) << upgrade.out;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+      EXPECT_TRUE(Contains(upgrade.out, removal)) << removal << "\n" << upgrade.out;
+    }
+  }
+  if (c.foreign.empty()) {
+    EXPECT_EQ(upgrade.err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallRuleMoves, ::testing::ValuesIn(kMoveCases), CaseName());
 
 // Entries put there by someone else stay as they are, with a warning that names them.
 struct ForeignCase {
