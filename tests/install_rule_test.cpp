@@ -187,6 +187,36 @@ TEST(InstallRule, TellsHardLinksWithoutStatOptions) {
   }
 }
 
+// Serial numbers repeat across file systems. Here `ls -i` gives every file the serial 7
+// and `df -P` puts every directory on a file system of its own: a foreign file in
+// lib/polysum shares the program's serial but not its file system, and is left alone.
+TEST(InstallRule, TellsFilesApartByFileSystemAsWellAsSerialNumber) {
+  const TempDir tools;
+  tools.Write("ls",
+              "#!/bin/sh\neval \"path=\\${$#}\"\n[ -e \"$path\" ] || exit 2\n"
+              "printf '7 %s\\n' \"$path\"\n");
+  tools.Write("df",
+              "#!/bin/sh\neval \"path=\\${$#}\"\n[ -e \"$path\" ] || exit 1\n"
+              "printf 'Filesystem 1024-blocks Used Available Capacity Mounted on\\n"
+              "fake 1000 1 999 1%% %s\\n' \"$(dirname -- \"$path\")\"\n");
+  for (const char* tool : {"ls", "df"}) {
+    std::filesystem::permissions(tools.Path(tool), std::filesystem::perms::owner_all);
+  }
+  StagedInstall staged;
+  staged.SearchFirst(tools.root());
+  const std::string foreign = staged.ToolName("md5sum");
+  std::filesystem::create_directories(std::filesystem::path(foreign).parent_path());
+  WriteNewFile(foreign, "another tool\n");
+
+  const RunResult result = staged.Install();
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(ReadFile(foreign), "another tool\n");
+  EXPECT_TRUE(Contains(Unwrapped(result.err), foreign + " exists and is not this polysum"))
+      << result.err;
+  EXPECT_FALSE(Contains(result.out, foreign)) << result.out;
+  EXPECT_TRUE(SameFile(staged.ToolName("sha1sum"), staged.Program()));
+}
+
 TEST(InstallRule, LinksTheNamesWhereAsked) {
   for (const std::string dir : {"", "share/polysum-names"}) {
     const StagedInstall staged(dir);
