@@ -1,8 +1,8 @@
 # `cmake --install` puts the program in bin/, links the nine tool names to it (the SHA-3
-# ones beside it, the others apart, see below), and adds the manual page. DESTDIR is
-# honoured throughout; installing again, also over an older installation, succeeds.
-# Nothing built here is run, so a cross-built program installs and packages like a
-# native one.
+# ones beside it, the others apart, see below), and adds the manual page, with a page of
+# its own for each name beside the program. DESTDIR is honoured throughout; installing
+# again, also over an older installation, succeeds. Nothing built here is run, so a
+# cross-built program installs and packages like a native one.
 include(GNUInstallDirs)
 
 # The manual page carries the project's version.
@@ -40,6 +40,7 @@ install(CODE "
   set(POLYSUM_COREUTILS_TOOL_NAMES [[${POLYSUM_COREUTILS_TOOL_NAMES}]])
   set(POLYSUM_KNOWN_COREUTILS_NAMES_DIRS
       [[${POLYSUM_DEFAULT_COREUTILS_NAMES_DIR};${POLYSUM_COREUTILS_NAMES_DIR}]])
+  set(POLYSUM_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
   if(NOT DEFINED POLYSUM_COREUTILS_NAMES_DIR)
     set(POLYSUM_COREUTILS_NAMES_DIR [[${POLYSUM_COREUTILS_NAMES_DIR}]])
   endif()
@@ -49,3 +50,4 @@ install(CODE "
 install(TARGETS polysum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "polysum_link_tool_names()\npolysum_remove_moved_tool_names()")
 install(FILES "${POLYSUM_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "polysum_link_manual_pages()")

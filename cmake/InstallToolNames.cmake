@@ -1,9 +1,9 @@
 # Install-time half of the tool names: included by the install script with POLYSUM_BINDIR,
 # POLYSUM_TOOL_NAMES, POLYSUM_PROGRAM_NAME, POLYSUM_COREUTILS_TOOL_NAMES,
-# POLYSUM_COREUTILS_NAMES_DIR and POLYSUM_KNOWN_COREUTILS_NAMES_DIRS (the default directory
-# and the configured one) set. The names are linked here, not by the installed
-# program's -install, so that staging a package never runs code built for another
-# machine. The install script itself sets no policies.
+# POLYSUM_COREUTILS_NAMES_DIR, POLYSUM_KNOWN_COREUTILS_NAMES_DIRS (the default directory
+# and the configured one) and POLYSUM_MANDIR set. The names are linked here, not by the
+# installed program's -install, so that staging a package never runs code built for
+# another machine. The install script itself sets no policies.
 cmake_policy(VERSION 3.25)
 
 # A staged directory: DESTDIR, then the install-time prefix unless `dir` is absolute.
@@ -226,5 +226,45 @@ function(polysum_remove_moved_tool_names)
                         "left as it is, though the name is now at ${current}.")
       endif()
     endforeach()
+  endforeach()
+endfunction()
+
+# Runs after the manual page is installed. Each name beside the program, and so on PATH,
+# gets a page of its own, as the Debian package gives the names in /usr/bin: a relative
+# symbolic link to polysum.1. The names kept apart get none, so that `man md5sum` stays
+# the page of the md5sum that PATH finds. A page that is not such a link is someone
+# else's and stays, with a warning; such a link for a name no longer beside the program
+# is removed.
+function(polysum_link_manual_pages)
+  polysum_staged_dir("${POLYSUM_MANDIR}/man1" dir)
+  polysum_bin_dir(bin)
+  foreach(name IN LISTS POLYSUM_TOOL_NAMES)
+    set(page "${dir}/${name}.1")
+    polysum_tool_path("${name}" path)
+    get_filename_component(path_dir "${path}" DIRECTORY)
+    set(ours FALSE)
+    if(IS_SYMLINK "${page}")
+      file(READ_SYMLINK "${page}" target)
+      if(target STREQUAL "polysum.1")
+        set(ours TRUE)
+      endif()
+    endif()
+    if(NOT path_dir STREQUAL bin)
+      if(ours)
+        file(REMOVE "${page}")
+        message(STATUS "Removing: ${page} (${name} is no longer beside the program)")
+      endif()
+    elseif(ours)
+      message(STATUS "Up-to-date: ${page}")
+    elseif(EXISTS "${page}" OR IS_SYMLINK "${page}")
+      message(WARNING "${page} exists and is not a link to polysum's page; it was left as "
+                      "it is.")
+    else()
+      file(CREATE_LINK "polysum.1" "${page}" RESULT status SYMBOLIC)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "Could not link ${page} to polysum.1: ${status}")
+      endif()
+      message(STATUS "Installing: ${page} (symbolic link to polysum.1)")
+    endif()
   endforeach()
 endfunction()

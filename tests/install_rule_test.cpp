@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -236,6 +237,87 @@ TEST(InstallRule, LinksTheNamesWhereAsked) {
       }
       EXPECT_EQ(result.err, "") << round;
     }
+  }
+}
+
+// The manual reader of the system, where there is one, for `man -w`.
+std::optional<std::string> ManualReader() {
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    const std::string man = std::string(dir) + "/man";
+    if (access(man.c_str(), X_OK) == 0) return man;
+  }
+  return std::nullopt;
+}
+
+// Each name beside the program, and so on PATH, gets a manual page: a relative symbolic
+// link to polysum.1, as the Debian package has for the names in /usr/bin. The names kept
+// apart, off PATH, get none, so that `man md5sum` stays the page of coreutils' tool. An
+// upgrade that moves names moves their pages with them; installing again changes nothing.
+TEST(InstallRule, GivesEachNameBesideTheProgramAManualPage) {
+  const std::optional<std::string> man = ManualReader();
+  StagedInstall staged;
+  const std::string man1 = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1");
+  const std::pair<const char*, std::optional<std::string>> rounds[] = {
+      {"first", std::nullopt},
+      {"all nine beside the program", ""},
+      {"back to the default", std::nullopt},
+      {"again", std::nullopt},
+  };
+  for (const auto& [round, dir] : rounds) {
+    staged.UseCoreutilsDir(dir);
+    const RunResult result = staged.Install();
+    ASSERT_EQ(result.status, 0) << round << "\n" << result.out << result.err;
+    EXPECT_EQ(result.err, "") << round;
+    for (const std::string_view name : ToolNames()) {
+      const std::string page = man1 + "/" + std::string(name) + ".1";
+      const bool beside = !kCoreutilsNames.contains(name) || dir == "";
+      if (beside) {
+        EXPECT_EQ(std::filesystem::is_symlink(page) ? std::filesystem::read_symlink(page) : "",
+                  "polysum.1")
+            << round << ": " << page;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(page)))
+            << round << ": " << page;
+      }
+      if (man) {
+        const std::vector<std::string> argv = {*man, "-M", staged.Staged(POLYSUM_INSTALL_MANDIR),
+                                               "-w", std::string(name)};
+        EXPECT_EQ(RunCase({.argv = argv, .binary = *man}).out, beside ? man1 + "/polysum.1\n" : "")
+            << round << ": " << name;
+      }
+    }
+  }
+  EXPECT_TRUE(Contains(staged.Install().out, "Up-to-date: " + man1 + "/sha3sum256.1\n"));
+}
+
+// A page of someone else's under a name's page stays as it is, with a warning.
+TEST(InstallRule, LeavesAManualPageOfSomeoneElse) {
+  const StagedInstall staged;
+  const std::string page = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1/sha3sum384.1");
+  std::filesystem::create_directories(std::filesystem::path(page).parent_path());
+  const std::pair<const char*, void (*)(const std::string&)> foreign[] = {
+      {"file", [](const std::string& path) { WriteNewFile(path, ".TH OTHER 1\n"); }},
+      {"symbolic link elsewhere",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("other.1", path);
+       }},
+  };
+  for (const auto& [what, arrange] : foreign) {
+    arrange(page);
+    const std::string before = std::filesystem::is_symlink(page)
+                                   ? std::filesystem::read_symlink(page).string()
+                                   : ReadFile(page);
+    const RunResult result = staged.Install();
+    ASSERT_EQ(result.status, 0) << what << "\n" << result.out << result.err;
+    EXPECT_EQ(std::filesystem::is_symlink(page) ? std::filesystem::read_symlink(page).string()
+                                                : ReadFile(page),
+              before)
+        << what;
+    EXPECT_TRUE(
+        Contains(Unwrapped(result.err), page + " exists and is not a link to polysum's page"))
+        << what << "\n"
+        << result.err;
   }
 }
 
