@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "app/quote.h"
+#include "base/quote.h"
 
 namespace polysum {
 namespace {

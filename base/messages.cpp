@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/io.h"
+#include "base/quote.h"
 #include "base/startup.h"
 
 namespace polysum {
@@ -20,41 +21,86 @@ bool& OutputFailed() {
 }
 
 // Lines up to this size are joined on the stack: a heap block per line would cost more
-// than an empty file's digest. Longer lines (long paths) take one.
+// than an empty file's digest, and a message must not need memory, since memory may be
+// what ran out. Longer lines (long paths) take one.
 constexpr std::size_t kStackLineSize = 8192;
 
-int WriteJoined(int fd, std::initializer_list<std::string_view> pieces) {
-  std::size_t size = 0;
-  for (const std::string_view piece : pieces) size += piece.size();
-  if (size > kStackLineSize) {
-    std::string joined;
-    joined.reserve(size);
-    for (const std::string_view piece : pieces) joined.append(piece);
-    return WriteAll(fd, joined);
+// One line, joined from its pieces for a single write.
+class Line final : public TextSink {
+ public:
+  void Append(std::string_view piece) override {
+    if (!on_heap_ && piece.size() <= stack_.size() - size_) {
+      std::copy(piece.begin(), piece.end(), stack_.begin() + static_cast<std::ptrdiff_t>(size_));
+      size_ += piece.size();
+      return;
+    }
+    if (!on_heap_) {
+      heap_.reserve(size_ + piece.size());
+      heap_.assign(stack_.data(), size_);
+      on_heap_ = true;
+    }
+    heap_.append(piece);
   }
-  std::array<char, kStackLineSize> line;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-  char* end = line.data();
-  for (const std::string_view piece : pieces) end = std::copy(piece.begin(), piece.end(), end);
-  return WriteAll(fd, std::string_view(line.data(), size));
+
+  [[nodiscard]] std::string_view Text() const {
+    return on_heap_ ? std::string_view(heap_) : std::string_view(stack_.data(), size_);
+  }
+
+ private:
+  std::array<char, kStackLineSize> stack_;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::size_t size_ = 0;
+  std::string heap_;
+  bool on_heap_ = false;
+};
+
+// Hands each piece to the write helper at once: a line too long to join without memory
+// goes out in pieces rather than not at all.
+class DirectSink final : public TextSink {
+ public:
+  explicit DirectSink(int fd) : fd_(fd) {}
+  void Append(std::string_view piece) override { WriteAll(fd_, piece); }
+
+ private:
+  int fd_;
+};
+
+// Composes "NAME: " and then the rest: the name and each subject as a message shows them,
+// quoted when they hold what a terminal would act on or not show.
+void ComposeMessage(TextSink& out, std::initializer_list<std::string_view> subjects,
+                    std::string_view reason) {
+  AppendShown(Startup().program_name, out);
+  out.Append(": ");
+  for (const std::string_view subject : subjects) {
+    AppendShown(subject, out);
+    out.Append(": ");
+  }
+  out.Append(reason);
+  out.Append("\n");
+}
+
+int WriteJoined(int fd, std::initializer_list<std::string_view> pieces) {
+  Line line;
+  for (const std::string_view piece : pieces) line.Append(piece);
+  return WriteAll(fd, line.Text());
 }
 
 }  // namespace
 
 void ReportError(std::string_view subject, int error) {
   if (OutputFailed()) return;
-  WriteJoined(STDERR_FILENO,
-              {Startup().program_name, ": ", subject, ": ", std::strerror(error), "\n"});
+  Line line;
+  ComposeMessage(line, {subject}, std::strerror(error));
+  WriteAll(STDERR_FILENO, line.Text());
 }
 
 void ReportFailure(std::string_view text) noexcept {
-  const std::string_view name = Startup().program_name;
   try {
-    WriteJoined(STDERR_FILENO, {name, ": ", text, "\n"});
+    Line line;
+    ComposeMessage(line, {}, text);
+    WriteAll(STDERR_FILENO, line.Text());
   } catch (...) {
-    for (const std::string_view piece :
-         {name, std::string_view(": "), text, std::string_view("\n")}) {
-      WriteAll(STDERR_FILENO, piece);
-    }
+    DirectSink direct(STDERR_FILENO);
+    ComposeMessage(direct, {}, text);
   }
 }
 

@@ -8,14 +8,15 @@
 namespace polysum {
 
 /// Writes "NAME: subject: <the system's text for error>" and a line feed to standard
-/// error, in one write. NAME is the start-up program name. Once standard output has
+/// error, in one write. NAME is the start-up program name; it and `subject` are quoted
+/// where they would not show as they are (see `ShowsAsItIs`). Once standard output has
 /// failed, nothing more is reported: the run is ending on that failure.
 void ReportError(std::string_view subject, int error);
 
 /// Writes "NAME: text" and a line feed to standard error, NAME being the start-up program
-/// name, for a failure that ends the run. Allocates nothing for lines of usual length,
-/// since memory may be what ran out; a longer line that cannot be joined goes out in
-/// pieces rather than not at all.
+/// name, quoted as for `ReportError`, for a failure that ends the run. Allocates nothing
+/// for lines of usual length, since memory may be what ran out; a longer line that cannot
+/// be joined goes out in pieces rather than not at all.
 void ReportFailure(std::string_view text) noexcept;
 
 /// Writes the line that `pieces` make when joined to standard output, in one write, at

@@ -1,8 +1,8 @@
 # `cmake --install` puts the program in bin/, links the nine tool names to it (the SHA-3
-# ones beside it, the others apart, see below), and adds the manual page. DESTDIR is
-# honoured throughout; installing again, also over an older installation, succeeds.
-# Nothing built here is run, so a cross-built program installs and packages like a
-# native one.
+# ones beside it, the others apart, see below), and adds the manual page, with a page of
+# its own for each name beside the program. DESTDIR is honoured throughout; installing
+# again, also over an older installation, succeeds. Nothing built here is run, so a
+# cross-built program installs and packages like a native one.
 include(GNUInstallDirs)
 
 # The manual page carries the project's version.
@@ -29,7 +29,8 @@ if(polysum_names_dir_help STREQUAL
    AND "$CACHE{POLYSUM_COREUTILS_NAMES_DIR}" STREQUAL "")
   unset(POLYSUM_COREUTILS_NAMES_DIR CACHE)
 endif()
-set(POLYSUM_COREUTILS_NAMES_DIR "lib/polysum" CACHE STRING
+set(POLYSUM_DEFAULT_COREUTILS_NAMES_DIR "lib/polysum")
+set(POLYSUM_COREUTILS_NAMES_DIR "${POLYSUM_DEFAULT_COREUTILS_NAMES_DIR}" CACHE STRING
     "Directory of the tool names that coreutils has too, below the prefix; empty: beside the program")
 
 install(CODE "
@@ -37,6 +38,9 @@ install(CODE "
   set(POLYSUM_TOOL_NAMES [[${POLYSUM_TOOL_NAMES}]])
   set(POLYSUM_PROGRAM_NAME [[$<TARGET_FILE_NAME:polysum>]])
   set(POLYSUM_COREUTILS_TOOL_NAMES [[${POLYSUM_COREUTILS_TOOL_NAMES}]])
+  set(POLYSUM_KNOWN_COREUTILS_NAMES_DIRS
+      [[${POLYSUM_DEFAULT_COREUTILS_NAMES_DIR};${POLYSUM_COREUTILS_NAMES_DIR}]])
+  set(POLYSUM_MANDIR [[${CMAKE_INSTALL_MANDIR}]])
   if(NOT DEFINED POLYSUM_COREUTILS_NAMES_DIR)
     set(POLYSUM_COREUTILS_NAMES_DIR [[${POLYSUM_COREUTILS_NAMES_DIR}]])
   endif()
@@ -44,5 +48,6 @@ install(CODE "
   polysum_note_tool_names_of_replaced_program()
 ")
 install(TARGETS polysum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(CODE "polysum_link_tool_names()")
+install(CODE "polysum_link_tool_names()\npolysum_remove_moved_tool_names()")
 install(FILES "${POLYSUM_MAN_PAGE}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "polysum_link_manual_pages()")

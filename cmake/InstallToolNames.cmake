@@ -1,8 +1,9 @@
 # Install-time half of the tool names: included by the install script with POLYSUM_BINDIR,
-# POLYSUM_TOOL_NAMES, POLYSUM_PROGRAM_NAME, POLYSUM_COREUTILS_TOOL_NAMES and
-# POLYSUM_COREUTILS_NAMES_DIR set. The names are linked here, not by the installed
-# program's -install, so that staging a package never runs code built for another
-# machine. The install script itself sets no policies.
+# POLYSUM_TOOL_NAMES, POLYSUM_PROGRAM_NAME, POLYSUM_COREUTILS_TOOL_NAMES,
+# POLYSUM_COREUTILS_NAMES_DIR, POLYSUM_KNOWN_COREUTILS_NAMES_DIRS (the default directory
+# and the configured one) and POLYSUM_MANDIR set. The names are linked here, not by the
+# installed program's -install, so that staging a package never runs code built for
+# another machine. The install script itself sets no policies.
 cmake_policy(VERSION 3.25)
 
 # A staged directory: DESTDIR, then the install-time prefix unless `dir` is absolute.
@@ -27,6 +28,34 @@ function(polysum_tool_path name out)
     polysum_bin_dir(dir)
   endif()
   set(${out} "${dir}/${name}" PARENT_SCOPE)
+endfunction()
+
+# `dir` cleaned and without a trailing slash, so that two spellings of one directory
+# compare equal.
+function(polysum_clean_dir dir out)
+  cmake_path(NORMAL_PATH dir)
+  string(REGEX REPLACE "(.)/+$" "\\1" dir "${dir}")
+  set(${out} "${dir}" PARENT_SCOPE)
+endfunction()
+
+# Where an earlier installation may have linked the tool name `name` that is no longer its
+# place: for the names that coreutils has too, beside the program, in the default
+# directory and in the configured one, whichever of them it does not go to now.
+function(polysum_former_tool_paths name out)
+  set(paths)
+  if(name IN_LIST POLYSUM_COREUTILS_TOOL_NAMES)
+    polysum_tool_path("${name}" current)
+    get_filename_component(current_dir "${current}" DIRECTORY)
+    polysum_clean_dir("${current_dir}" current_dir)
+    foreach(dir IN ITEMS "${POLYSUM_BINDIR}" ${POLYSUM_KNOWN_COREUTILS_NAMES_DIRS})
+      polysum_staged_dir("${dir}" staged)
+      polysum_clean_dir("${staged}" staged)
+      if(NOT staged STREQUAL current_dir AND NOT "${staged}/${name}" IN_LIST paths)
+        list(APPEND paths "${staged}/${name}")
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${paths}" PARENT_SCOPE)
 endfunction()
 
 function(polysum_same_content first second out)
@@ -79,13 +108,17 @@ endfunction()
 # Runs before the program is copied, which may replace the installed one. Names that are
 # hard links to that program are noted in POLYSUM_REPLACED_LINKS, and copies of it in
 # POLYSUM_REPLACED_COPIES, so that they can be relinked afterwards, and reported for what
-# they were, even though the program they matched is gone.
+# they were, even though the program they matched is gone. The program's identity goes in
+# POLYSUM_REPLACED_IDENTITY, so that hard links to it left where a name no longer belongs
+# can be told afterwards, whether the program was copied afresh or found up to date.
 function(polysum_note_tool_names_of_replaced_program)
   polysum_bin_dir(dir)
   set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
   set(links)
   set(copies)
+  set(identity "")
   if(EXISTS "${program}" AND NOT IS_SYMLINK "${program}")
+    polysum_file_identity("${program}" identity)
     foreach(name IN LISTS POLYSUM_TOOL_NAMES)
       polysum_tool_path("${name}" path)
       if(NOT EXISTS "${path}" OR IS_SYMLINK "${path}")
@@ -104,6 +137,7 @@ function(polysum_note_tool_names_of_replaced_program)
   endif()
   set(POLYSUM_REPLACED_LINKS "${links}" PARENT_SCOPE)
   set(POLYSUM_REPLACED_COPIES "${copies}" PARENT_SCOPE)
+  set(POLYSUM_REPLACED_IDENTITY "${identity}" PARENT_SCOPE)
 endfunction()
 
 # Runs after the program is copied. A name is up to date only when it is already a hard
@@ -156,4 +190,81 @@ function(polysum_link_tool_names)
     list(JOIN failed "\n  " failed_text)
     message(FATAL_ERROR "Could not link ${program} as:\n  ${failed_text}")
   endif()
+endfunction()
+
+# Runs after the names are linked. A name that an earlier installation linked where it no
+# longer belongs (beside the program, say, before the names that coreutils has too went
+# apart) would still come first on PATH: it is removed when it is a hard link to the
+# polysum replaced, noted before that was copied over. Anything else there is someone
+# else's and stays, with a warning. The directory a name goes to now, under whatever
+# spelling or symbolic link, is never touched.
+function(polysum_remove_moved_tool_names)
+  foreach(name IN LISTS POLYSUM_TOOL_NAMES)
+    polysum_tool_path("${name}" current)
+    get_filename_component(current_dir "${current}" DIRECTORY)
+    file(REAL_PATH "${current_dir}" current_dir)
+    polysum_former_tool_paths("${name}" former_paths)
+    foreach(path IN LISTS former_paths)
+      get_filename_component(dir "${path}" DIRECTORY)
+      if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+        continue()
+      endif()
+      file(REAL_PATH "${dir}" dir)
+      if(dir STREQUAL current_dir)
+        continue()
+      endif()
+      set(identity "")
+      if(NOT IS_SYMLINK "${path}")
+        polysum_file_identity("${path}" identity)
+      endif()
+      if(POLYSUM_REPLACED_IDENTITY AND identity STREQUAL POLYSUM_REPLACED_IDENTITY)
+        file(REMOVE "${path}")
+        message(STATUS "Removing: ${path} (hard link to the polysum installed before; "
+                       "the name is now at ${current})")
+      else()
+        message(WARNING "${path} is not a hard link to the polysum installed before; it was "
+                        "left as it is, though the name is now at ${current}.")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Runs after the manual page is installed. Each name beside the program, and so on PATH,
+# gets a page of its own, as the Debian package gives the names in /usr/bin: a relative
+# symbolic link to polysum.1. The names kept apart get none, so that `man md5sum` stays
+# the page of the md5sum that PATH finds. A page that is not such a link is someone
+# else's and stays, with a warning; such a link for a name no longer beside the program
+# is removed.
+function(polysum_link_manual_pages)
+  polysum_staged_dir("${POLYSUM_MANDIR}/man1" dir)
+  polysum_bin_dir(bin)
+  foreach(name IN LISTS POLYSUM_TOOL_NAMES)
+    set(page "${dir}/${name}.1")
+    polysum_tool_path("${name}" path)
+    get_filename_component(path_dir "${path}" DIRECTORY)
+    set(ours FALSE)
+    if(IS_SYMLINK "${page}")
+      file(READ_SYMLINK "${page}" target)
+      if(target STREQUAL "polysum.1")
+        set(ours TRUE)
+      endif()
+    endif()
+    if(NOT path_dir STREQUAL bin)
+      if(ours)
+        file(REMOVE "${page}")
+        message(STATUS "Removing: ${page} (${name} is no longer beside the program)")
+      endif()
+    elseif(ours)
+      message(STATUS "Up-to-date: ${page}")
+    elseif(EXISTS "${page}" OR IS_SYMLINK "${page}")
+      message(WARNING "${page} exists and is not a link to polysum's page; it was left as "
+                      "it is.")
+    else()
+      file(CREATE_LINK "polysum.1" "${page}" RESULT status SYMBOLIC)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "Could not link ${page} to polysum.1: ${status}")
+      endif()
+      message(STATUS "Installing: ${page} (symbolic link to polysum.1)")
+    endif()
+  endforeach()
 endfunction()

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "app/quote.h"
+#include "base/quote.h"
 #include "fuzz/argument_vector.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Quoting must never crash; its result must be a double-quoted literal made only of valid
 // UTF-8 with no control characters in it, and reading the literal back must give the
-// value's bytes again.
+// value's bytes again. A value that a message may show as it is must hold neither a
+// control character nor bytes that are not UTF-8, and must not begin with a double quote.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/quote.h"
+#include "base/quote.h"
 #include "fuzz/reference/utf8_reference.h"
 
 namespace {
@@ -99,18 +100,28 @@ std::optional<std::string> Unquote(std::string_view literal) {
   return value;
 }
 
+// Whether `text` is valid UTF-8 without a control character (C0, DEL or C1).
+bool FreeOfControls(std::string_view text) {
+  while (!text.empty()) {
+    const polysum::fuzz::ReferenceRune rune = polysum::fuzz::ReferenceDecode(text);
+    if (!rune.valid || rune.value < 0x20 || (rune.value >= 0x7F && rune.value < 0xA0)) {
+      return false;
+    }
+    text.remove_prefix(rune.length);
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view value(reinterpret_cast<const char*>(data), size);
   const std::string quoted = polysum::QuoteValue(value);
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') std::abort();
-  std::string_view rest(quoted);
-  while (!rest.empty()) {
-    const polysum::fuzz::ReferenceRune rune = polysum::fuzz::ReferenceDecode(rest);
-    if (!rune.valid || rune.value < 0x20 || rune.value == 0x7F) std::abort();
-    rest.remove_prefix(rune.length);
-  }
+  if (!FreeOfControls(quoted)) std::abort();
   if (Unquote(quoted) != value) std::abort();
+  if (polysum::ShowsAsItIs(value) && (!FreeOfControls(value) || value.starts_with('"'))) {
+    std::abort();
+  }
   return 0;
 }

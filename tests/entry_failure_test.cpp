@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/known_answers.h"
@@ -16,19 +17,6 @@ namespace {
 
 const std::string kPolysum = test::PolysumBinary();
 
-// Under AddressSanitizer operator new is the sanitizer's own, which the shim cannot make
-// fail: it never calls malloc.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define POLYSUM_UNDER_ADDRESS_SANITIZER
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(POLYSUM_UNDER_ADDRESS_SANITIZER)
-constexpr bool kNewBypassesMalloc = true;
-#else
-constexpr bool kNewBypassesMalloc = false;
-#endif
-
 using test::FaultShimEnvironment;
 
 class EntryFailureTest : public ::testing::Test {
@@ -38,7 +26,6 @@ class EntryFailureTest : public ::testing::Test {
 
 // Messages begin with the name the program was started by, as every other message does.
 TEST_F(EntryFailureTest, AnOperandTooBigToHoldEndsInOutOfMemory) {
-  if (kNewBypassesMalloc) GTEST_SKIP() << "the sanitizer's operator new does not call malloc";
   ASSERT_EQ(symlink(kPolysum.c_str(), dir_.Path("sha3sum256").c_str()), 0);
   const std::string operand(120000, 'a');
   const test::Case cases[] = {
@@ -48,6 +35,9 @@ TEST_F(EntryFailureTest, AnOperandTooBigToHoldEndsInOutOfMemory) {
       {.name = "under a tool name",
        .argv = {"{root}/sha3sum256", operand},
        .err = "sha3sum256: out of memory\n"},
+      {.name = "under a name with controls, quoted",
+       .argv = {"tool\x1b[2J", "sha256sum", operand},
+       .err = "\"tool\\x1b[2J\": out of memory\n"},
   };
   for (test::Case c : cases) {
     c.env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=100000");
@@ -96,6 +86,38 @@ TEST_F(EntryFailureTest, AFailureMidwayKeepsTheLinesAlreadyComplete) {
   EXPECT_EQ(result.out, expected);
   EXPECT_GT(complete, 0U);
   EXPECT_LT(complete, lines.size());
+}
+
+// The shim limits every way of allocating, since a library may use any: LibreSSL takes its
+// digest contexts from calloc, and under AddressSanitizer operator new calls no malloc.
+TEST(FaultShimAllocations, EachFailsPastTheLimitAndWorksBelowIt) {
+  const char* const functions[] = {"malloc",
+                                   "calloc",
+                                   "realloc",
+                                   "reallocarray",
+                                   "aligned_alloc",
+                                   "posix_memalign",
+                                   "memalign",
+                                   "valloc",
+                                   "pvalloc",
+                                   "operator new",
+                                   "operator new[]",
+                                   "operator new nothrow",
+                                   "operator new[] nothrow",
+                                   "operator new aligned",
+                                   "operator new[] aligned",
+                                   "operator new aligned nothrow",
+                                   "operator new[] aligned nothrow"};
+  const std::pair<std::string, int> sizes[] = {{"1024", 0}, {"65536", 1}};
+  for (const char* function : functions) {
+    for (const auto& [size, status] : sizes) {
+      test::ExpectCase({.name = std::string(function) + ", " + size + " bytes",
+                        .argv = {POLYSUM_ALLOCATION_PROBE, function, size},
+                        .env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=4096"),
+                        .binary = POLYSUM_ALLOCATION_PROBE,
+                        .status = status});
+    }
+  }
 }
 
 }  // namespace

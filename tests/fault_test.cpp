@@ -226,6 +226,43 @@ TEST_F(FaultTest, MessagesNameTheProgramAsInvoked) {
   for (const Case& c : cases) Expect(c);
 }
 
+// The names in a message come from outside, the file's and the program's own. One that
+// holds a control character, bytes that are not UTF-8 or a character that does not show is
+// quoted and escaped, so that it can neither split the message nor reach the terminal as a
+// command; so is one that begins with a double quote, which would pass for quoted.
+TEST_F(FaultTest, MessagesQuoteNamesThatWouldNotShowAsTheyAre) {
+  const std::string kIoError = ": Input/output error\n";
+  // Each file, the operand that names it (a "[" must be escaped), and how it is shown.
+  struct Named {
+    std::string file;
+    std::string operand;
+    std::string shown;
+  };
+  const Named files[] = {
+      {"bad\nname\x1b[31mred", "bad\nname\x1b\\[31mred", R"("bad\nname\x1b[31mred")"},
+      {"caf\xe9", "caf\xe9", R"("caf\xe9")"},
+      {"txt.\u202eexe", "txt.\u202eexe", R"("txt.\u202eexe")"},
+      {"\"quoted\"", "\"quoted\"", R"("\"quoted\"")"},
+      {"Gr\u00fc\u00dfe aus K\u00f6ln.txt", "Gr\u00fc\u00dfe aus K\u00f6ln.txt",
+       "Gr\u00fc\u00dfe aus K\u00f6ln.txt"},
+  };
+  for (const Named& named : files) {
+    dir_.Write(named.file, "abc");
+    Expect({.name = named.shown,
+            .argv = {kPolysum, "sha256sum", named.operand},
+            .env = FaultShimEnvironment("POLYSUM_FAULT_READ_LIMIT=0"),
+            .err = "polysum: " + named.shown + kIoError,
+            .status = 1});
+  }
+  // A bare argument zero that is not on PATH: the first operand names the tool.
+  dir_.Write("plain", "abc");
+  Expect({.name = "program name with controls",
+          .argv = {"\x1b]0;owned\a", "sha256sum", "plain"},
+          .env = FaultShimEnvironment("POLYSUM_FAULT_READ_LIMIT=0"),
+          .err = R"("\x1b]0;owned\a": plain)" + kIoError,
+          .status = 1});
+}
+
 TEST_F(FaultTest, AReadFailingMidFileGivesNoDigestForThatFile) {
   dir_.Write("big", kMillionA);
   dir_.Write("small", "abc");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -85,7 +86,8 @@ constexpr std::string_view kDefaultCoreutilsDir = "lib/polysum";
 class StagedInstall {
  public:
   StagedInstall() = default;
-  explicit StagedInstall(std::string coreutils_dir) : coreutils_dir_(std::move(coreutils_dir)) {}
+  explicit StagedInstall(std::optional<std::string> coreutils_dir)
+      : coreutils_dir_(std::move(coreutils_dir)) {}
 
   [[nodiscard]] RunResult Install() const {
     const std::vector<std::string> argv =
@@ -98,6 +100,10 @@ class StagedInstall {
                     .env = {"PATH=" + search_path_, "DESTDIR=" + stage_},
                     .binary = POLYSUM_CMAKE_COMMAND});
   }
+
+  /// Has the installs that follow put the names that coreutils has too in `dir` (empty:
+  /// beside the program), or, given nothing, where the build was configured to.
+  void UseCoreutilsDir(std::optional<std::string> dir) { coreutils_dir_ = std::move(dir); }
 
   /// Has the install step look for commands in `dir` before the system's directories.
   void SearchFirst(const std::string& dir) { search_path_ = dir + ":" + search_path_; }
@@ -182,6 +188,36 @@ TEST(InstallRule, TellsHardLinksWithoutStatOptions) {
   }
 }
 
+// Serial numbers repeat across file systems. Here `ls -i` gives every file the serial 7
+// and `df -P` puts every directory on a file system of its own: a foreign file in
+// lib/polysum shares the program's serial but not its file system, and is left alone.
+TEST(InstallRule, TellsFilesApartByFileSystemAsWellAsSerialNumber) {
+  const TempDir tools;
+  tools.Write("ls",
+              "#!/bin/sh\neval \"path=\\${$#}\"\n[ -e \"$path\" ] || exit 2\n"
+              "printf '7 %s\\n' \"$path\"\n");
+  tools.Write("df",
+              "#!/bin/sh\neval \"path=\\${$#}\"\n[ -e \"$path\" ] || exit 1\n"
+              "printf 'Filesystem 1024-blocks Used Available Capacity Mounted on\\n"
+              "fake 1000 1 999 1%% %s\\n' \"$(dirname -- \"$path\")\"\n");
+  for (const char* tool : {"ls", "df"}) {
+    std::filesystem::permissions(tools.Path(tool), std::filesystem::perms::owner_all);
+  }
+  StagedInstall staged;
+  staged.SearchFirst(tools.root());
+  const std::string foreign = staged.ToolName("md5sum");
+  std::filesystem::create_directories(std::filesystem::path(foreign).parent_path());
+  WriteNewFile(foreign, "another tool\n");
+
+  const RunResult result = staged.Install();
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  EXPECT_EQ(ReadFile(foreign), "another tool\n");
+  EXPECT_TRUE(Contains(Unwrapped(result.err), foreign + " exists and is not this polysum"))
+      << result.err;
+  EXPECT_FALSE(Contains(result.out, foreign)) << result.out;
+  EXPECT_TRUE(SameFile(staged.ToolName("sha1sum"), staged.Program()));
+}
+
 TEST(InstallRule, LinksTheNamesWhereAsked) {
   for (const std::string dir : {"", "share/polysum-names"}) {
     const StagedInstall staged(dir);
@@ -201,6 +237,87 @@ TEST(InstallRule, LinksTheNamesWhereAsked) {
       }
       EXPECT_EQ(result.err, "") << round;
     }
+  }
+}
+
+// The manual reader of the system, where there is one, for `man -w`.
+std::optional<std::string> ManualReader() {
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    const std::string man = std::string(dir) + "/man";
+    if (access(man.c_str(), X_OK) == 0) return man;
+  }
+  return std::nullopt;
+}
+
+// Each name beside the program, and so on PATH, gets a manual page: a relative symbolic
+// link to polysum.1, as the Debian package has for the names in /usr/bin. The names kept
+// apart, off PATH, get none, so that `man md5sum` stays the page of coreutils' tool. An
+// upgrade that moves names moves their pages with them; installing again changes nothing.
+TEST(InstallRule, GivesEachNameBesideTheProgramAManualPage) {
+  const std::optional<std::string> man = ManualReader();
+  StagedInstall staged;
+  const std::string man1 = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1");
+  const std::pair<const char*, std::optional<std::string>> rounds[] = {
+      {"first", std::nullopt},
+      {"all nine beside the program", ""},
+      {"back to the default", std::nullopt},
+      {"again", std::nullopt},
+  };
+  for (const auto& [round, dir] : rounds) {
+    staged.UseCoreutilsDir(dir);
+    const RunResult result = staged.Install();
+    ASSERT_EQ(result.status, 0) << round << "\n" << result.out << result.err;
+    EXPECT_EQ(result.err, "") << round;
+    for (const std::string_view name : ToolNames()) {
+      const std::string page = man1 + "/" + std::string(name) + ".1";
+      const bool beside = !kCoreutilsNames.contains(name) || dir == "";
+      if (beside) {
+        EXPECT_EQ(std::filesystem::is_symlink(page) ? std::filesystem::read_symlink(page) : "",
+                  "polysum.1")
+            << round << ": " << page;
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(page)))
+            << round << ": " << page;
+      }
+      if (man) {
+        const std::vector<std::string> argv = {*man, "-M", staged.Staged(POLYSUM_INSTALL_MANDIR),
+                                               "-w", std::string(name)};
+        EXPECT_EQ(RunCase({.argv = argv, .binary = *man}).out, beside ? man1 + "/polysum.1\n" : "")
+            << round << ": " << name;
+      }
+    }
+  }
+  EXPECT_TRUE(Contains(staged.Install().out, "Up-to-date: " + man1 + "/sha3sum256.1\n"));
+}
+
+// A page of someone else's under a name's page stays as it is, with a warning.
+TEST(InstallRule, LeavesAManualPageOfSomeoneElse) {
+  const StagedInstall staged;
+  const std::string page = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1/sha3sum384.1");
+  std::filesystem::create_directories(std::filesystem::path(page).parent_path());
+  const std::pair<const char*, void (*)(const std::string&)> foreign[] = {
+      {"file", [](const std::string& path) { WriteNewFile(path, ".TH OTHER 1\n"); }},
+      {"symbolic link elsewhere",
+       [](const std::string& path) {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("other.1", path);
+       }},
+  };
+  for (const auto& [what, arrange] : foreign) {
+    arrange(page);
+    const std::string before = std::filesystem::is_symlink(page)
+                                   ? std::filesystem::read_symlink(page).string()
+                                   : ReadFile(page);
+    const RunResult result = staged.Install();
+    ASSERT_EQ(result.status, 0) << what << "\n" << result.out << result.err;
+    EXPECT_EQ(std::filesystem::is_symlink(page) ? std::filesystem::read_symlink(page).string()
+                                                : ReadFile(page),
+              before)
+        << what;
+    EXPECT_TRUE(
+        Contains(Unwrapped(result.err), page + " exists and is not a link to polysum's page"))
+        << what << "\n"
+        << result.err;
   }
 }
 
@@ -276,6 +393,65 @@ TEST_P(InstallRuleRelinks, NamesThatArePolysumInAnotherForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InstallRuleRelinks, ::testing::ValuesIn(kRelinkCases), CaseName());
+
+// An upgrade that moves the names that coreutils has too takes them away from where they
+// were, so that none is left in front of coreutils on PATH, whether the program is copied
+// afresh or found up to date. Only hard links to the polysum replaced go: a file of
+// someone else's there stays, with a warning.
+struct MoveCase {
+  const char* name;
+  std::optional<std::string> before;  // Where the installation upgraded put the names.
+  std::optional<std::string> after;   // Where the upgrade puts them.
+  bool copied_again;                  // Whether the program is copied again, as after a rebuild.
+  std::string_view foreign;           // A name that someone else's file took the place of.
+  friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
+};
+
+const MoveCase kMoveCases[] = {
+    {"OutOfBinToTheDefault", "", std::nullopt, false, ""},
+    {"OutOfBinWithTheProgramCopiedAgain", "", std::nullopt, true, ""},
+    {"OutOfBinPastAForeignFile", "", std::nullopt, false, "md5sum"},
+    {"FromTheDefaultBackIntoBin", std::nullopt, "", false, ""},
+    {"FromTheDefaultToAnotherDirectory", std::nullopt, "share/polysum-names", true, ""},
+};
+
+class InstallRuleMoves : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(InstallRuleMoves, LeaveNoHardLinkWhereTheNamesWere) {
+  const MoveCase& c = GetParam();
+  StagedInstall staged(c.before);
+  ASSERT_EQ(staged.Install().status, 0);
+  if (c.copied_again) Backdate(staged.Program());
+  std::vector<std::pair<std::string_view, std::string>> former;
+  former.reserve(kCoreutilsNames.size());
+  for (const std::string_view name : kCoreutilsNames) {
+    former.emplace_back(name, staged.ToolName(name));
+  }
+  if (!c.foreign.empty()) WriteNewFile(staged.ToolName(c.foreign), "another tool\n");
+
+  staged.UseCoreutilsDir(c.after);
+  const RunResult upgrade = staged.Install();
+  ASSERT_EQ(upgrade.status, 0) << upgrade.out << upgrade.err;
+  staged.ExpectInstalled();
+  for (const auto& [name, path] : former) {
+    const std::string removal = "Removing: " + path + " (hard link to the polysum installed before";
+    if (name == c.foreign) {
+      EXPECT_EQ(ReadFile(path), "another tool\n");
+      EXPECT_TRUE(Contains(Unwrapped(upgrade.err),
+                           path + " is not a hard link to the polysum installed before"))
+          << upgrade.err;
+      EXPECT_FALSE(Contains(upgrade.out, removal)) << upgrade.out;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+      EXPECT_TRUE(Contains(upgrade.out, removal)) << removal << "\n" << upgrade.out;
+    }
+  }
+  if (c.foreign.empty()) {
+    EXPECT_EQ(upgrade.err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallRuleMoves, ::testing::ValuesIn(kMoveCases), CaseName());
 
 // Entries put there by someone else stay as they are, with a warning that names them.
 struct ForeignCase {

@@ -1,6 +1,8 @@
-#include "app/quote.h"
+#include "base/quote.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace polysum {
 namespace {
@@ -39,6 +41,30 @@ const QuoteCase kQuoteCases[] = {
 TEST(QuoteValue, EscapesExactlyWhatIsNotPrintable) {
   for (const QuoteCase& c : kQuoteCases) {
     EXPECT_EQ(QuoteValue(c.value), c.quoted) << c.quoted;
+  }
+}
+
+// A name goes into a message as it is only when all of it shows as written; otherwise it
+// is quoted, and a name that begins with a double quote is too, so that it cannot pass for
+// a quoted one.
+TEST(ShowsAsItIs, OnlyTextWhoseEveryCharacterShows) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"disk.img"sv, true},
+      {"Gr\u00fc\u00dfe aus K\u00f6ln.txt"sv, true},
+      {"\u4e2d\u6587"sv, true},
+      {"a \"quoted\" word"sv, true},
+      {""sv, true},
+      {"\"quoted\""sv, false},
+      {"bad\nname"sv, false},
+      {"\x1b[31mred"sv, false},
+      {"tab\there"sv, false},
+      {"del\x7f"sv, false},
+      {"caf\xe9"sv, false},        // Latin-1, not UTF-8
+      {"txt.\u202eexe"sv, false},  // right-to-left override
+      {"a\u00a0b"sv, false},       // no-break space
+  };
+  for (const auto& [text, shows] : cases) {
+    EXPECT_EQ(ShowsAsItIs(text), shows) << QuoteValue(text);
   }
 }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes app/printable_table.inc: the code point ranges whose general category is a
+"""Writes base/printable_table.inc: the code point ranges whose general category is a
 letter, mark, number, punctuation or symbol (L*, M*, N*, P*, S*), from the Unicode
 Character Database's UnicodeData.txt.
 
-Usage: tools/generate_printable_table.py [UnicodeData.txt] > app/printable_table.inc
+Usage: tools/generate_printable_table.py [UnicodeData.txt] > base/printable_table.inc
 The default input is Debian's unicode-data package.
 """
 import re

@@ -16,8 +16,12 @@
 //                               nor queried by name, as on systems without /proc;
 //   POLYSUM_FAULT_SHORT_OF_END=1  a read from a file (descriptors 3 and up) that would
 //                               reach its end stops one byte before it;
-//   POLYSUM_FAULT_MALLOC_LIMIT=N  malloc, and so operator new, fails for N bytes or more;
-//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  the first malloc after output to standard output fails;
+//   POLYSUM_FAULT_MALLOC_LIMIT=N  an allocation of N bytes or more fails, whichever function
+//                               makes it: malloc, calloc, realloc, reallocarray,
+//                               aligned_alloc, posix_memalign, memalign, valloc, pvalloc
+//                               or operator new in any of its forms;
+//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  the first allocation after output to standard
+//                               output fails, whichever function makes it;
 //   POLYSUM_FAULT_LINK_SWAP=N:P  just before the Nth linkat call, the file P is renamed over
 //                               the file the call links to, as by another process;
 //   POLYSUM_FAULT_LINK_INTERRUPTED=N  linkat is interrupted (EINTR) N times in a row before
@@ -39,7 +43,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -321,16 +327,18 @@ extern "C" int stat64(const char* path, struct stat* status) {
 namespace {
 
 // The loader allocates before the C library has the environment; until this shim is
-// initialised, which comes after the C library, malloc is left alone.
-bool malloc_settings_read = false;
+// initialised, which comes after the C library, allocations are left alone.
+bool allocation_settings_read = false;
 
-[[gnu::constructor]] void ReadMallocSettings() {
+[[gnu::constructor]] void ReadAllocationSettings() {
   GetSettings();
-  malloc_settings_read = true;
+  allocation_settings_read = true;
 }
 
-bool MallocFails(size_t size) {
-  if (!malloc_settings_read) return false;
+// Whether an allocation of `size` bytes is to fail, whichever function makes it: a
+// library may use any of them (LibreSSL takes its digest contexts from calloc).
+bool AllocationFails(size_t size) {
+  if (!allocation_settings_read) return false;
   const Settings& settings = GetSettings();
   if (settings.malloc_after_output && output_written && !failed_after_output) {
     failed_after_output = true;
@@ -340,16 +348,167 @@ bool MallocFails(size_t size) {
          size >= static_cast<unsigned long long>(settings.malloc_limit);
 }
 
+// The same for `count` elements of `size` bytes; a product that overflows is past every
+// limit.
+bool ArrayAllocationFails(size_t count, size_t size) {
+  size_t total = 0;
+  return AllocationFails(__builtin_mul_overflow(count, size, &total) ? SIZE_MAX : total);
+}
+
+// Whether dlsym is at work for `FindNext`.
+bool looking_up = false;
+
+// Sets `next` to the function of that name that this shim's stands in front of (the C
+// library's, or a sanitizer's), which then does the allocating, so that free and delete
+// stay its counterparts. dlsym may allocate while it looks (older glibc took its error
+// buffer from calloc): such an allocation fails, which dlsym copes with, rather than look
+// up again without end. False while `next` is unknown.
+template <typename Function>
+bool FindNext(Function*& next, const char* name) {
+  if (next != nullptr) return true;
+  if (looking_up) return false;
+  looking_up = true;
+  next = reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
+  looking_up = false;
+  return next != nullptr;
+}
+
+// How the C allocation functions fail.
+void* Refused() {
+  errno = ENOMEM;
+  return nullptr;
+}
+
 }  // namespace
 
-// The next malloc in line (the C library's, or a sanitizer's) does the allocating, so
-// that free stays its counterpart.
 extern "C" void* malloc(size_t size) noexcept {
-  using Malloc = void* (*)(size_t);
-  static const auto next = reinterpret_cast<Malloc>(dlsym(RTLD_NEXT, "malloc"));
-  if (MallocFails(size)) {
-    errno = ENOMEM;
-    return nullptr;
-  }
+  static void* (*next)(size_t) = nullptr;
+  if (!FindNext(next, "malloc") || AllocationFails(size)) return Refused();
   return next(size);
+}
+
+extern "C" void* calloc(size_t count, size_t size) noexcept {
+  static void* (*next)(size_t, size_t) = nullptr;
+  if (!FindNext(next, "calloc") || ArrayAllocationFails(count, size)) return Refused();
+  return next(count, size);
+}
+
+extern "C" void* realloc(void* block, size_t size) noexcept {
+  static void* (*next)(void*, size_t) = nullptr;
+  if (!FindNext(next, "realloc") || AllocationFails(size)) return Refused();
+  return next(block, size);
+}
+
+extern "C" void* reallocarray(void* block, size_t count, size_t size) noexcept {
+  static void* (*next)(void*, size_t, size_t) = nullptr;
+  if (!FindNext(next, "reallocarray") || ArrayAllocationFails(count, size)) return Refused();
+  return next(block, count, size);
+}
+
+extern "C" void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  static void* (*next)(size_t, size_t) = nullptr;
+  if (!FindNext(next, "aligned_alloc") || AllocationFails(size)) return Refused();
+  return next(alignment, size);
+}
+
+extern "C" int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+  static int (*next)(void**, size_t, size_t) = nullptr;
+  if (!FindNext(next, "posix_memalign") || AllocationFails(size)) return ENOMEM;
+  return next(block, alignment, size);
+}
+
+extern "C" void* memalign(size_t alignment, size_t size) noexcept {
+  static void* (*next)(size_t, size_t) = nullptr;
+  if (!FindNext(next, "memalign") || AllocationFails(size)) return Refused();
+  return next(alignment, size);
+}
+
+extern "C" void* valloc(size_t size) noexcept {
+  static void* (*next)(size_t) = nullptr;
+  if (!FindNext(next, "valloc") || AllocationFails(size)) return Refused();
+  return next(size);
+}
+
+extern "C" void* pvalloc(size_t size) noexcept {
+  static void* (*next)(size_t) = nullptr;
+  if (!FindNext(next, "pvalloc") || AllocationFails(size)) return Refused();
+  return next(size);
+}
+
+// The operators new. Where the program's own come first they end in the functions above;
+// under AddressSanitizer the program's are the sanitizer's, which call none of them, and
+// these stand in front. Their size parameter mangles as size_t's type does: unsigned long
+// (m), or unsigned int (j) on 32-bit systems. No operator delete goes with them: the next
+// operator in line allocates, and its own delete frees.
+namespace {
+
+constexpr bool kLongSize = std::is_same_v<std::size_t, unsigned long>;
+
+// A block from the next operator in line, or nullptr when the allocation is to fail.
+template <typename Operator, typename... Rest>
+void* NextNew(Operator*& next, const char* name, std::size_t size, Rest... rest) {
+  if (!FindNext(next, name) || AllocationFails(size)) return nullptr;
+  return next(size, rest...);
+}
+
+// How the throwing forms fail. Code built with AddressSanitizer tells it before it throws,
+// so that the frames the exception leaves behind lose their poisoned guard zones; built
+// without it, the shim must say so itself.
+void* OrThrow(void* block) {
+  if (block != nullptr) return block;
+  using Hook = void();
+  if (auto* leaving = reinterpret_cast<Hook*>(dlsym(RTLD_DEFAULT, "__asan_handle_no_return"))) {
+    leaving();
+  }
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {  // NOLINT(cert-dcl54-cpp): see above
+  static void* (*next)(std::size_t) = nullptr;
+  return OrThrow(NextNew(next, kLongSize ? "_Znwm" : "_Znwj", size));
+}
+
+void* operator new[](std::size_t size) {  // NOLINT(cert-dcl54-cpp): see above
+  static void* (*next)(std::size_t) = nullptr;
+  return OrThrow(NextNew(next, kLongSize ? "_Znam" : "_Znaj", size));
+}
+
+void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
+  static void* (*next)(std::size_t, const std::nothrow_t&) = nullptr;
+  return NextNew(next, kLongSize ? "_ZnwmRKSt9nothrow_t" : "_ZnwjRKSt9nothrow_t", size, tag);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  static void* (*next)(std::size_t, const std::nothrow_t&) = nullptr;
+  return NextNew(next, kLongSize ? "_ZnamRKSt9nothrow_t" : "_ZnajRKSt9nothrow_t", size, tag);
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  static void* (*next)(std::size_t, std::align_val_t) = nullptr;
+  return OrThrow(
+      NextNew(next, kLongSize ? "_ZnwmSt11align_val_t" : "_ZnwjSt11align_val_t", size, alignment));
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  static void* (*next)(std::size_t, std::align_val_t) = nullptr;
+  return OrThrow(
+      NextNew(next, kLongSize ? "_ZnamSt11align_val_t" : "_ZnajSt11align_val_t", size, alignment));
+}
+
+void* operator new(std::size_t size, std::align_val_t alignment,
+                   const std::nothrow_t& tag) noexcept {
+  static void* (*next)(std::size_t, std::align_val_t, const std::nothrow_t&) = nullptr;
+  return NextNew(
+      next, kLongSize ? "_ZnwmSt11align_val_tRKSt9nothrow_t" : "_ZnwjSt11align_val_tRKSt9nothrow_t",
+      size, alignment, tag);
+}
+
+void* operator new[](std::size_t size, std::align_val_t alignment,
+                     const std::nothrow_t& tag) noexcept {
+  static void* (*next)(std::size_t, std::align_val_t, const std::nothrow_t&) = nullptr;
+  return NextNew(
+      next, kLongSize ? "_ZnamSt11align_val_tRKSt9nothrow_t" : "_ZnajSt11align_val_tRKSt9nothrow_t",
+      size, alignment, tag);
 }

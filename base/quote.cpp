@@ -1,7 +1,8 @@
-#include "app/quote.h"
+#include "base/quote.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/utf8.h"
 
@@ -14,7 +15,7 @@ struct CodePointRange {
 };
 
 constexpr auto kPrintableRanges = std::to_array<CodePointRange>({
-#include "app/printable_table.inc"
+#include "base/printable_table.inc"
 });
 
 struct ControlEscape {
@@ -34,14 +35,24 @@ constexpr std::array<ControlEscape, 9> kEscapes{{
     {'\\', "\\\\"},
 }};
 
-// `prefix`, then `value` in `digits` lowercase hexadecimal digits, zeros first.
-void AppendHex(std::string& out, std::string_view prefix, char32_t value, int digits) {
+// `prefix`, then `value` in `digits` (at most 8) lowercase hexadecimal digits, zeros first.
+void AppendHex(TextSink& out, std::string_view prefix, char32_t value, std::size_t digits) {
   constexpr std::string_view kHexDigits = "0123456789abcdef";
-  out.append(prefix);
-  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-    out.push_back(kHexDigits[(value >> shift) & 0xFU]);
-  }
+  std::array<char, 8> text{};
+  for (std::size_t i = digits; i > 0; --i, value >>= 4U) text.at(i - 1) = kHexDigits[value & 0xFU];
+  out.Append(prefix);
+  out.Append(std::string_view(text.data(), digits));
 }
+
+// Collects the pieces in a string.
+class StringSink final : public TextSink {
+ public:
+  void Append(std::string_view piece) override { text_.append(piece); }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
 
 }  // namespace
 
@@ -53,8 +64,8 @@ bool IsPrintable(char32_t c) {
   return range != kPrintableRanges.begin() && c <= std::prev(range)->high;
 }
 
-std::string QuoteValue(std::string_view value) {
-  std::string out = "\"";
+void AppendQuoted(std::string_view value, TextSink& out) {
+  out.Append("\"");
   while (!value.empty()) {
     const DecodedRune rune = DecodeRune(value);
     const std::string_view bytes = value.substr(0, rune.length);
@@ -66,9 +77,9 @@ std::string QuoteValue(std::string_view value) {
     const auto* escape = std::find_if(kEscapes.begin(), kEscapes.end(),
                                       [&](const ControlEscape& e) { return e.code == rune.value; });
     if (escape != kEscapes.end()) {
-      out.append(escape->text);
+      out.Append(escape->text);
     } else if (IsPrintable(rune.value)) {
-      out.append(bytes);
+      out.Append(bytes);
     } else if (rune.value < 0x20 || rune.value == 0x7F) {
       AppendHex(out, "\\x", rune.value, 2);
     } else if (rune.value < 0x10000) {
@@ -77,8 +88,31 @@ std::string QuoteValue(std::string_view value) {
       AppendHex(out, "\\U", rune.value, 8);
     }
   }
-  out.push_back('"');
-  return out;
+  out.Append("\"");
+}
+
+std::string QuoteValue(std::string_view value) {
+  StringSink out;
+  AppendQuoted(value, out);
+  return out.Take();
+}
+
+bool ShowsAsItIs(std::string_view text) {
+  if (!text.empty() && text.front() == '"') return false;
+  while (!text.empty()) {
+    const DecodedRune rune = DecodeRune(text);
+    if (!rune.valid || !IsPrintable(rune.value)) return false;
+    text.remove_prefix(rune.length);
+  }
+  return true;
+}
+
+void AppendShown(std::string_view text, TextSink& out) {
+  if (ShowsAsItIs(text)) {
+    out.Append(text);
+  } else {
+    AppendQuoted(text, out);
+  }
 }
 
 }  // namespace polysum
