@@ -34,6 +34,9 @@ polysum_link_runtime_statically(polysum_pledge_emulated)
 # Named as the program is, since messages begin with the name it was started by.
 set_target_properties(polysum_pledge_emulated PROPERTIES OUTPUT_NAME polysum
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/pledge)
+if(POLYSUM_SANITIZERS MATCHES "address")
+  target_sources(polysum_pledge_emulated PRIVATE pledge/no_leak_check.cpp)
+endif()
 add_dependencies(polysum_tests polysum_pledge_emulated)
 
 add_executable(polysum_pledge_tests pledge/seccomp_pledge_test.cpp pledge/refused_pledge_test.cpp)

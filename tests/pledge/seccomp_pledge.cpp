@@ -138,6 +138,8 @@ constexpr auto kRules = std::to_array<Rule>({
     {SYS_writev, "stdio"},
     {SYS_pwrite64, "stdio"},  // pwrite
     {SYS_close, "stdio"},
+    {SYS_pipe, "stdio"},
+    {SYS_pipe2, "stdio"},
     {SYS_lseek, "stdio"},
     {SYS__llseek, "stdio"},  // lseek
     {SYS_fcntl, "stdio"},
@@ -159,9 +161,12 @@ constexpr auto kRules = std::to_array<Rule>({
     {SYS_rt_sigprocmask, "stdio"},  // sigprocmask
     {SYS_rt_sigreturn, "stdio"},    // sigreturn
     {SYS_sigreturn, "stdio"},
+    {SYS_sigaltstack, "stdio"},
     {SYS_futex, "stdio"},
     {SYS_futex_time64, "stdio"},  // futex
     {SYS_getrandom, "stdio"},     // getentropy
+    {SYS_getpid, "stdio"},
+    {SYS_gettid, "stdio"},  // getthrid
     {SYS_getuid, "stdio"},
     {SYS_getuid32, "stdio"},  // getuid
     {SYS_geteuid, "stdio"},

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,14 +101,20 @@ bool ExitsAtOnce(const Fixture& /*f*/) {
   return true;
 }
 
+// Ends the child at once with `status`. Straight to the kernel, and not declared
+// [[noreturn]]: before a call that does not return, AddressSanitizer makes calls of its
+// own, which an empty pledge would kill the child for.
+void ExitChild(int status) {
+  syscall(SYS_exit_group, status);
+}
+
 // The status of a child that makes `pledges`, each of which must succeed, then `call`.
 int StatusOfChild(const std::vector<const char*>& pledges, Call call, const Fixture& f) {
   const pid_t pid = fork();
   if (pid == 0) {
-    for (const char* promises : pledges) {
-      if (SystemPledge(promises) != 0) _exit(100);
-    }
-    _exit(call(f) ? 0 : 101);
+    bool pledged = true;
+    for (const char* promises : pledges) pledged = pledged && SystemPledge(promises) == 0;
+    ExitChild(!pledged ? 100 : call(f) ? 0 : 101);
   }
   int status = 0;
   if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
