@@ -72,6 +72,8 @@ set(pledge_environment
 gtest_discover_tests(polysum_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX "pledge."
                      TEST_FILTER "-LargeFile.*:${pledge_left_out}"
                      PROPERTIES LABELS pledge ENVIRONMENT "${pledge_environment}")
+# The sparse 4 GiB file: labelled slow alone, since a second label does not pass through
+# gtest_discover_tests intact (the list falls apart, taking the environment with it).
 gtest_discover_tests(polysum_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES TEST_PREFIX "pledge."
                      TEST_FILTER "LargeFile.*"
-                     PROPERTIES LABELS "pledge;slow" ENVIRONMENT "${pledge_environment}")
+                     PROPERTIES LABELS slow ENVIRONMENT "${pledge_environment}")

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"stdio rpath cpath", "stdio"},
                  OpensForReading,
                  kKilled},
-        CallCase{"TheWiderPledgeStillHoldsAfterANarrowerOne",
+        CallCase{"RepeatingAPledgeGrantsNothingMore",
                  {"stdio rpath", "stdio rpath"},
                  LinksAndUnlinks,
                  kKilled},
