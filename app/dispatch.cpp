@@ -5,10 +5,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
 #include "app/path_rules.h"
+#include "app/promises.h"
 #include "app/stdin_digest.h"
 #include "base/io.h"
 #include "base/messages.h"
@@ -47,14 +49,28 @@ Outcome DigestFiles(std::string_view tool, std::span<const std::string> operands
   return outcome;
 }
 
-// The banner wins over the installer, and the installer over the digests.
+// The banner wins over the installer, and the installer over the digests. Each mode
+// gives up what it does not need once it is known; the tool is resolved first, since a
+// bare invoked name is looked up on PATH.
 Outcome RunMode(const Options& options) {
-  if (options.author) return AuthorInformation();
-  if (!options.install.empty()) return InstallShortcut(options.install);
+  if (options.author) {
+    PledgeFrom(RunStage::kMessagesOnly);
+    return AuthorInformation();
+  }
+  if (!options.install.empty()) {
+    PledgeFrom(RunStage::kInstall);
+    return InstallShortcut(options.install);
+  }
   std::span<const std::string> operands = options.operands;
   const std::optional<std::string_view> tool = ResolveTool(operands);
   if (!tool) return Outcome::kSuccess;
-  if (operands.empty()) return DigestStandardInput(*tool);
+  if (operands.empty()) {
+    // Started before the promises narrow: a library may read its settings when it starts.
+    Digest digest(*tool);
+    PledgeFrom(RunStage::kStandardInput);
+    return DigestStandardInput(std::move(digest));
+  }
+  PledgeFrom(RunStage::kFileDigests);
   return DigestFiles(*tool, operands);
 }
 
@@ -69,12 +85,16 @@ std::string GetFileName() {
 
 int Main(int argc, const char* const* argv) {
   RestoreBrokenPipeSignal();
+  // The start-up facts first, so that a refusal is reported under the program's name;
+  // they need no more than the first promises.
   RecordStartup(ReadStartupFacts(argc, argv));
+  PledgeFrom(RunStage::kStart);
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const std::string_view argument_zero = argc > 0 ? argv[0] : "";
 
   const ParseResult parsed = ParseOptions(arguments);
+  if (!std::holds_alternative<Options>(parsed)) PledgeFrom(RunStage::kMessagesOnly);
   if (std::holds_alternative<HelpRequest>(parsed)) {
     // The usage text is this run's output: losing it is a failure, as for any output.
     return WriteAll(STDERR_FILENO, UsageText(argument_zero)) == 0 ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/trim.h"
 #include "base/io.h"
@@ -20,7 +21,7 @@ namespace {
 // long run of white space costs no memory and is dropped by discarding the copy.
 class TrimmedDigest final : public TrimSink {
  public:
-  explicit TrimmedDigest(std::string_view tool_name) : committed_(tool_name) {}
+  explicit TrimmedDigest(Digest digest) : committed_(std::move(digest)) {}
 
   void Content(std::string_view bytes) override { committed_.Update(bytes); }
 
@@ -52,9 +53,9 @@ class TrimmedDigest final : public TrimSink {
 
 }  // namespace
 
-Outcome DigestStandardInput(std::string_view tool_name) {
-  TrimmedDigest digest(tool_name);
-  StreamTrimmer trimmer(digest);
+Outcome DigestStandardInput(Digest digest) {
+  TrimmedDigest trimmed(std::move(digest));
+  StreamTrimmer trimmer(trimmed);
   // On the stack: a heap block this size would be mapped and unmapped at every start.
   constexpr std::size_t kBufferSize = std::size_t{128} * 1024;
   std::array<char, kBufferSize> buffer;
@@ -68,7 +69,7 @@ Outcome DigestStandardInput(std::string_view tool_name) {
     trimmer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
-  return WriteOutput({digest.FinishHex(), "\n"});
+  return WriteOutput({trimmed.FinishHex(), "\n"});
 }
 
 }  // namespace polysum

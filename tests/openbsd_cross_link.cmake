@@ -1,7 +1,8 @@
 # Configures the OpenBSD i386 cross build against a stub system root made here, and shows
-# that clang's OpenBSD driver, given the program's link command, hands the linker no
-# shared library but libc and libpthread. Run by ctest with SOURCE_DIR, WORK_DIR and
-# CLANGXX set; prints "SKIPPED:" where clang cannot target OpenBSD.
+# that the program's promises reach OpenBSD's own pledge(2), and that clang's OpenBSD
+# driver, given the program's link command, hands the linker no shared library but libc
+# and libpthread. Run by ctest with SOURCE_DIR, WORK_DIR and CLANGXX set; prints
+# "SKIPPED:" where clang cannot target OpenBSD.
 cmake_minimum_required(VERSION 3.25)
 set(target i386-unknown-openbsd7.7)
 
@@ -28,6 +29,11 @@ endforeach()
 file(WRITE "${root}/usr/include/openssl/sha.h" "")
 file(WRITE "${root}/usr/include/openssl/opensslv.h"
      "#define LIBRESSL_VERSION_NUMBER 0x4010000fL\n")
+# pledge(2) as OpenBSD 7.7's <unistd.h> declares it, for the one file that calls it.
+file(WRITE "${root}/usr/include/unistd.h"
+     "#ifdef __cplusplus\nextern \"C\" {\n#endif\n"
+     "int pledge(const char *, const char *);\n"
+     "#ifdef __cplusplus\n}\n#endif\n")
 
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -G Ninja -S "${SOURCE_DIR}" -B "${WORK_DIR}/build"
@@ -48,6 +54,31 @@ string(REGEX MATCH "[^\n]* -o polysum [^\n]*" link "${commands}")
 if(NOT status EQUAL 0 OR NOT link)
   message(FATAL_ERROR "No link command for polysum in:\n${commands}")
 endif()
+
+# The program's promises reach OpenBSD's own pledge(2): the build compiles the file that
+# calls it, which compiles against the system's declaration and calls it, and nothing of
+# the do-nothing stand-in or of the tests' emulation.
+string(REGEX MATCH "[^\n]* -c [^\n]*/base/system_pledge_openbsd\\.cpp" pledge_compile
+       "${commands}")
+if(NOT pledge_compile)
+  message(FATAL_ERROR "base/system_pledge_openbsd.cpp is not compiled in:\n${commands}")
+endif()
+if(commands MATCHES "system_pledge_none|seccomp|tests/pledge")
+  message(FATAL_ERROR "The shipped build takes a stand-in for pledge(2):\n${commands}")
+endif()
+string(REGEX REPLACE " -MD -MT [^ ]+ -MF [^ ]+" "" pledge_compile "${pledge_compile}")
+string(REGEX REPLACE " -o [^ ]+ -c " " -Werror -S -o pledge.s -c " pledge_compile
+       "${pledge_compile}")
+execute_process(COMMAND sh -c "${pledge_compile}" WORKING_DIRECTORY "${WORK_DIR}"
+                RESULT_VARIABLE status ERROR_VARIABLE compile_log)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "The call to pledge(2) does not compile:\n${pledge_compile}\n${compile_log}")
+endif()
+file(READ "${WORK_DIR}/pledge.s" pledge_assembly)
+if(NOT pledge_assembly MATCHES "call[l]?[ \t]+pledge")
+  message(FATAL_ERROR "base/system_pledge_openbsd.cpp calls no pledge:\n${pledge_assembly}")
+endif()
+message("pledge(2): ${pledge_compile}")
 # The link command as ninja would run it, with -### after the compiler: the driver prints
 # the linker's command instead of running it. It wants the objects and archives to exist;
 # they are not built, since the stub root has no headers, so empty ones stand in.

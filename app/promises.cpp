@@ -1,0 +1,55 @@
+#include "app/promises.h"
+
+#include <array>
+#include <cstddef>
+
+#include "base/pledge.h"
+
+namespace polysum {
+namespace {
+
+struct StagePromises {
+  RunStage stage;
+  const char* promises;
+};
+
+// On OpenBSD "stdio" covers calls on open descriptors (read, write, fstat, lseek, fcntl,
+// close), memory, signals and exit; "rpath" opening for reading, status and access by
+// path, listing folders and getcwd; "cpath" making and removing names (link, unlink).
+constexpr std::array kStagePromises{
+    // What any mode below may still need, since the options are not parsed yet.
+    StagePromises{RunStage::kStart, "stdio rpath cpath"},
+    // The usage text, an option error or the banner, written to descriptors 2 or 1.
+    StagePromises{RunStage::kMessagesOnly, "stdio"},
+    // stat of the PATH entries, the directory and each new name; the program and
+    // /proc/self/exe opened for reading; getcwd for a relative directory; link, and
+    // unlink of a name that leads elsewhere.
+    StagePromises{RunStage::kInstall, "stdio rpath cpath"},
+    // stat and lstat of the operands, folders opened and listed, files opened for
+    // reading; libgcrypt, started by the first file's digest, reads its FIPS settings by
+    // path (access, open for reading).
+    StagePromises{RunStage::kFileDigests, "stdio rpath"},
+    // Descriptor 0 read, 1 written (2 on a read error). The digest has started already,
+    // and with it its library, which may read files of its own when it starts.
+    StagePromises{RunStage::kStandardInput, "stdio"},
+};
+
+constexpr bool InStageOrder() {
+  for (std::size_t i = 0; i < kStagePromises.size(); ++i) {
+    if (kStagePromises.at(i).stage != static_cast<RunStage>(i)) return false;
+  }
+  return true;
+}
+static_assert(InStageOrder(), "one row per stage, in the order of RunStage");
+
+}  // namespace
+
+const char* PromisesFrom(RunStage stage) {
+  return kStagePromises.at(static_cast<std::size_t>(stage)).promises;
+}
+
+void PledgeFrom(RunStage stage) {
+  Pledge(PromisesFrom(stage));
+}
+
+}  // namespace polysum
