@@ -398,6 +398,7 @@ TEST_F(InstallWithoutRunningProgramTest, AProgramThatCannotBeReadLinksOnlyWithTh
   }
   Expect(*c);
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
+  if (!NameRunningProgram()) GTEST_SKIP() << "the kernel names no running program here";
   c->name = "with /proc";
   c->env = {"PATH=/usr/bin:/bin"};
   c->out = Report(Bin(), program_, true);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "digest/hash_names.h"
+#include "install/kernel_named_program.h"
 #include "tests/support/install_report.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
@@ -26,6 +27,7 @@ TEST(UnreadableProgram, AnExecuteOnlyCopyStillLinksEveryName) {
     GTEST_SKIP() << "needs root and setpriv to run the program as another user";
   }
   if (RunsUnderEmulator()) GTEST_SKIP() << "the emulator would have to read the program";
+  if (!NameRunningProgram()) GTEST_SKIP() << "the kernel names no running program here";
   const TempDir tmp;
   // The user reaches the copy, but nothing of the build tree.
   if (const std::string closed = ClosedDirectoryAbove(tmp.root()); !closed.empty()) {
