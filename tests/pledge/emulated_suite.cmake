@@ -46,13 +46,13 @@ target_compile_definitions(polysum_pledge_tests PRIVATE
   POLYSUM_PLEDGE_EMULATED="$<TARGET_FILE:polysum_pledge_emulated>")
 gtest_discover_tests(polysum_pledge_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES LABELS pledge)
 
-# Suites that never start the program (unit tests, and the install step's, which runs
-# cmake) need no second run.
-set(pledge_unit_suites CleanPath Digest DigestStream ExecutablePathTest FileList FileListTest
-    FinalComponent HashNames HexDigest InArray InstallRule IsPrintable IsWhiteSpace MatchName
-    PlanExpansion ProgramImage QuoteValue StrHash StreamTrimmer Table/InstallRuleLeavesAlone
-    Table/InstallRuleRelinks Table/ParseOptionsTest TrimWhiteSpace UsageText
-    WorkingDirectoryTest)
+# Suites that never start the program (unit tests, the install step's, which runs cmake,
+# and the fault shim's own, which runs a probe) need no second run.
+set(pledge_unit_suites CleanPath Digest DigestStream ExecutablePathTest FaultShimAllocations
+    FileList FileListTest FinalComponent HashNames HexDigest InArray InstallRule IsPrintable
+    IsWhiteSpace MatchName PlanExpansion ProgramImage QuoteValue ShowsAsItIs StrHash
+    StreamTrimmer Table/InstallRuleLeavesAlone Table/InstallRuleMoves Table/InstallRuleRelinks
+    Table/ParseOptionsTest TrimWhiteSpace UsageText WorkingDirectoryTest)
 list(TRANSFORM pledge_unit_suites APPEND ".*" OUTPUT_VARIABLE pledge_left_out)
 # Left out, each for its reason. The fault shim, not the program, opens a file to append
 # to, or a log to write each write's size in; the program's promises rightly allow
