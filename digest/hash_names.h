@@ -8,17 +8,10 @@
 
 namespace polysum {
 
-/// The digest algorithms behind the tools.
+/// The digest algorithms behind the tools, in table order; made from
+/// digest/tool_table.txt.
 enum class Algorithm : unsigned char {
-  kMd5,
-  kSha1,
-  kSha256,
-  kSha384,
-  kSha512,
-  kSha3_224,
-  kSha3_256,
-  kSha3_384,
-  kSha3_512,
+#include "digest/algorithms.inc"
 };
 
 /// One tool of the program: the name it answers to and the digest behind it.
@@ -28,8 +21,8 @@ struct HashAlgorithm {
   std::size_t digest_size;  ///< Digest length in bytes.
 };
 
-/// The nine tools in their fixed order; the index is the tool's table index. The rows
-/// are made from digest/tool_table.txt.
+/// The tools in their fixed order; the index is the tool's table index. The rows are
+/// made from digest/tool_table.txt.
 inline constexpr auto HashNames = std::to_array<HashAlgorithm>({
 #include "digest/tool_table.inc"
 });
@@ -65,7 +58,7 @@ class Digest {
   static constexpr std::size_t kContextSize = 216;
   static constexpr std::size_t kContextAlignment = 16;
 
-  /// A fresh digest for `tool_name`, which must be one of the nine tool names.
+  /// A fresh digest for `tool_name`, which must be a tool name of the table.
   explicit Digest(std::string_view tool_name);
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;

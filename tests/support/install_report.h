@@ -10,7 +10,7 @@ namespace polysum::test {
 /// The installer's report line for one link to `program` at `link_path`.
 std::string ReportLine(std::string_view link_path, std::string_view program, bool linked);
 
-/// The nine lines for `directory` (ending in "/"); `linked` says which names succeed.
+/// One line per tool for `directory` (ending in "/"); `linked` says which names succeed.
 template <typename Linked>
 std::string Report(const std::string& directory, const std::string& program, Linked linked) {
   std::string report;
@@ -20,7 +20,7 @@ std::string Report(const std::string& directory, const std::string& program, Lin
   return report;
 }
 
-/// The nine lines for `directory` (ending in "/"), every name linked or none.
+/// One line per tool for `directory` (ending in "/"), every name linked or none.
 std::string Report(const std::string& directory, const std::string& program, bool linked);
 
 }  // namespace polysum::test
