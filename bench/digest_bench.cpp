@@ -1,15 +1,16 @@
 // Digest speed per tool through the program's own digest class, fed the way files are
-// read: 8192 bytes per update.
+// read: one read's bytes per update.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
+#include "base/io.h"
 #include "digest/hash_names.h"
 
 namespace {
 
-constexpr std::size_t kReadSize = 8192;
+using polysum::kReadSize;
 
 // Steady-state throughput: one long message, one update per iteration.
 void DigestUpdates(benchmark::State& state, std::string_view tool_name) {

@@ -11,9 +11,6 @@
 
 namespace polysum {
 
-/// Size of the one buffer a file is read through.
-inline constexpr std::size_t kFileReadSize = 8192;
-
 /// What reading a file into a digest came to.
 struct StreamOutcome {
   std::uint64_t bytes_digested = 0;

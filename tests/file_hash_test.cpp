@@ -39,7 +39,7 @@ TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
   dir.Write("empty", "");
   dir.Write("million", test::TestMessage(test::kMillionA));  // 122 full reads and a short one
   std::string pattern;
-  for (int i = 0; i < 2 * 8192; ++i) pattern.push_back(static_cast<char>(i % 251));
+  for (std::size_t i = 0; i < 2 * kReadSize; ++i) pattern.push_back(static_cast<char>(i % 251));
   dir.Write("two-reads", pattern);  // ends exactly on a read boundary
   std::vector<Case> cases;
   const auto add = [&](const std::string& tool, const std::string& file,
@@ -234,10 +234,10 @@ TEST(DigestStream, StopsAtAKnownSizeOnlyAfterAShortReadThatReachesIt) {
     int read_error;
   };
   const SizeCase cases[] = {
-      {3, 8192, 0},                       // the short read reaches the size: done
-      {0, 8192, EAGAIN},                  // no size known
-      {2, 8192, EAGAIN},                  // the size does not match what came
-      {4, 8192, EAGAIN}, {3, 3, EAGAIN},  // a full read may end exactly at the end, or not
+      {3, kReadSize, 0},                       // the short read reaches the size: done
+      {0, kReadSize, EAGAIN},                  // no size known
+      {2, kReadSize, EAGAIN},                  // the size does not match what came
+      {4, kReadSize, EAGAIN}, {3, 3, EAGAIN},  // a full read may end exactly at the end, or not
   };
   for (const SizeCase& c : cases) {
     ASSERT_EQ(write(writer.Get(), "abc", 3), 3);
