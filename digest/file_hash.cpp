@@ -82,7 +82,7 @@ Outcome FileHash(std::string_view tool_name, const char* path) {
     ReportError(path, read->read_error);
     return Outcome::kInputFailed;
   }
-  const HexDigest hex = digest.FinishHexInPlace();
+  const HexDigest hex = digest.FinishHex();
   return WriteOutput({hex.Text(), "  ", path, "\n"});
 }
 

@@ -95,11 +95,7 @@ void Digest::Update(std::string_view bytes) {
   if (!bytes.empty()) backend_->update(context_.data(), bytes.data(), bytes.size());
 }
 
-std::string Digest::FinishHex() {
-  return std::string(FinishHexInPlace().Text());
-}
-
-HexDigest Digest::FinishHexInPlace() {
+HexDigest Digest::FinishHex() {
   std::array<unsigned char, kMaxDigestSize> out{};
   backend_->finish(context_.data(), out.data());
   return HexDigest(std::span(out.data(), backend_->digest_size));
@@ -108,7 +104,7 @@ HexDigest Digest::FinishHexInPlace() {
 std::string StrHash(std::string_view tool_name, std::string_view bytes) {
   Digest digest(tool_name);
   digest.Update(bytes);
-  return digest.FinishHex();
+  return std::string(digest.FinishHex().Text());
 }
 
 }  // namespace polysum

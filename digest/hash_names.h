@@ -71,10 +71,9 @@ class Digest {
 
   void Update(std::string_view bytes);
 
-  /// Finishes the digest and returns it as lowercase hexadecimal. Call once, and only
-  /// one of the two.
-  std::string FinishHex();
-  HexDigest FinishHexInPlace();
+  /// Finishes the digest and returns it as lowercase hexadecimal. Call once: the state
+  /// is spent.
+  HexDigest FinishHex();
 
  private:
   /// A digest with no state yet, owning nothing.

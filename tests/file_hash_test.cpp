@@ -211,7 +211,7 @@ TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
   const StreamOutcome outcome = DigestStream(reader.Get(), buffer, digest);
   EXPECT_EQ(outcome.bytes_digested, 3U);
   EXPECT_EQ(outcome.read_error, 0);
-  EXPECT_EQ(digest.FinishHex(), kAbcSha256);
+  EXPECT_EQ(digest.FinishHex().Text(), kAbcSha256);
 
   const TempDir dir;
   const UniqueFd directory(open(dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -74,7 +74,7 @@ TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
       for (std::size_t at = 0; at < message.size(); at += chunk) {
         digest.Update(std::string_view(message).substr(at, chunk));
       }
-      EXPECT_EQ(digest.FinishHex(), expected) << algorithm.tool_name << ", chunk " << chunk;
+      EXPECT_EQ(digest.FinishHex().Text(), expected) << algorithm.tool_name << ", chunk " << chunk;
     }
   }
 }
@@ -89,8 +89,8 @@ TEST(Digest, CopyAndMoveContinueIndependently) {
     Digest moved = std::move(original);
     copy.Update("c");
     moved.Update("x");
-    EXPECT_EQ(copy.FinishHex(), StrHash(algorithm.tool_name, "abc")) << algorithm.tool_name;
-    EXPECT_EQ(moved.FinishHex(), StrHash(algorithm.tool_name, "abx")) << algorithm.tool_name;
+    EXPECT_EQ(copy.FinishHex().Text(), StrHash(algorithm.tool_name, "abc")) << algorithm.tool_name;
+    EXPECT_EQ(moved.FinishHex().Text(), StrHash(algorithm.tool_name, "abx")) << algorithm.tool_name;
   }
 }
 
