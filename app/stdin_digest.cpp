@@ -11,7 +11,7 @@
 #include "app/trim.h"
 #include "base/io.h"
 #include "base/messages.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/io.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void DigestSmallMessage(benchmark::State& state, std::string_view tool_name) {
 }
 
 const bool kRegistered = [] {
-  for (const polysum::HashAlgorithm& algorithm : polysum::HashNames) {
+  for (const polysum::Tool& algorithm : polysum::HashNames) {
     const std::string name(algorithm.tool_name);
     benchmark::RegisterBenchmark(("Digest8KiBUpdates/" + name).c_str(), DigestUpdates,
                                  algorithm.tool_name);

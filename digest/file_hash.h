@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/outcome.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum {
 

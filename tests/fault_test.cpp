@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/io.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/background_run.h"
 #include "tests/support/install_report.h"
 #include "tests/support/known_answers.h"
@@ -336,7 +336,7 @@ TEST_F(FaultTest, TheEnvironmentCannotReconfigureTheCryptoLibrary) {
 }
 
 // A crypto library forced into its FIPS mode must still give every tool its digest.
-class ForcedFipsModeTest : public ::testing::TestWithParam<HashAlgorithm> {};
+class ForcedFipsModeTest : public ::testing::TestWithParam<Tool> {};
 
 TEST_P(ForcedFipsModeTest, ChangesNoDigest) {
   const std::string tool(GetParam().tool_name);
@@ -348,7 +348,7 @@ TEST_P(ForcedFipsModeTest, ChangesNoDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ForcedFipsModeTest, ::testing::ValuesIn(HashNames),
-                         [](const ::testing::TestParamInfo<HashAlgorithm>& param_info) {
+                         [](const ::testing::TestParamInfo<Tool>& param_info) {
                            return std::string(param_info.param.tool_name);
                          });
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/io.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -49,7 +49,7 @@ TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
                      .out = digest + "  " + file + "\n"});
   };
   // Every tool on the published "abc" and one-million-"a" messages, and the empty file.
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     const std::string name(tool.tool_name);
     add(name, "empty", test::KnownDigest(tool.algorithm, test::kEmpty));
     add(name, "abc", test::KnownDigest(tool.algorithm, test::kAbc));

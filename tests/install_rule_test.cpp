@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/case_name.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
@@ -42,7 +42,7 @@ std::string Unwrapped(std::string_view text) {
 std::vector<std::string_view> ToolNames() {
   std::vector<std::string_view> names;
   names.reserve(HashNames.size());
-  for (const HashAlgorithm& tool : HashNames) names.emplace_back(tool.tool_name);
+  for (const Tool& tool : HashNames) names.emplace_back(tool.tool_name);
   return names;
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum::test {
 
@@ -14,7 +14,7 @@ std::string ReportLine(std::string_view link_path, std::string_view program, boo
 template <typename Linked>
 std::string Report(const std::string& directory, const std::string& program, Linked linked) {
   std::string report;
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     report += ReportLine(directory + std::string(tool.tool_name), program, linked(tool.tool_name));
   }
   return report;

@@ -15,7 +15,7 @@ enum class Algorithm : unsigned char {
 };
 
 /// One tool of the program: the name it answers to and the digest behind it.
-struct HashAlgorithm {
+struct Tool {
   std::string_view tool_name;
   Algorithm algorithm;
   std::size_t digest_size;  ///< Digest length in bytes.
@@ -23,13 +23,13 @@ struct HashAlgorithm {
 
 /// The tools in their fixed order; the index is the tool's table index. The rows are
 /// made from digest/tool_table.txt.
-inline constexpr auto HashNames = std::to_array<HashAlgorithm>({
+inline constexpr auto HashNames = std::to_array<Tool>({
 #include "digest/tool_table.inc"
 });
 
 /// Index of the first entry of `table` whose tool name equals `text` byte for
 /// byte, or -1 when none does.
-int InArray(std::span<const HashAlgorithm> table, std::string_view text);
+int InArray(std::span<const Tool> table, std::string_view text);
 
 /// The longest digest of any tool, in bytes.
 inline constexpr std::size_t kMaxDigestSize = 64;
