@@ -31,17 +31,14 @@ mkdir -p "$cache" build
 log=$PWD/build/piuparts.log
 options=(--distribution="$codename" --mirror="$mirror main" --log-file="$log")
 rm -f "$log"
-# A tarball is kept only from a run that passed, so that it is whole.
+status=0
+# piuparts writes a new tarball under a temporary name and renames it when whole.
 if [[ -s $base && -z $(find "$base" -mtime +6) ]]; then
   piuparts "${options[@]}" --basetgz="$base" "$package" >/dev/null || status=$?
 else
-  piuparts "${options[@]}" --save="$base.new" "$package" >/dev/null || status=$?
-  if [[ ${status:-0} == 0 ]]; then
-    mv "$base.new" "$base"
-  fi
-  rm -f "$base.new"
+  piuparts "${options[@]}" --save="$base" "$package" >/dev/null || status=$?
 fi
-if [[ ${status:-0} != 0 ]]; then
+if ((status != 0)); then
   # What went wrong: piuparts's errors, each with the output it quotes below it.
   awk '/^[0-9]+m[0-9.]+s /{error = / ERROR: /} error' "$log" |
     grep -v 'Reading database \.\.\. [0-9]*%$' >&2
