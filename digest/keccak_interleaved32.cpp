@@ -254,6 +254,10 @@ void TransformHalfRow(Word* words, const Effects& effects, Word round_constant) 
   words[TargetOf(kPhase, kRow, kHalf, 2)] = Chi<FormOf(kRow, 2)>(b2, b3, b4);
   words[TargetOf(kPhase, kRow, kHalf, 3)] = Chi<FormOf(kRow, 3)>(b3, b4, b0);
   words[TargetOf(kPhase, kRow, kHalf, 4)] = Chi<FormOf(kRow, 4)>(b4, b0, b1);
+  // An empty barrier, no instruction: it keeps GCC from interleaving the half-rows, which
+  // need all the registers of a 32-bit x86 each, so that it spills none. Without it GCC's
+  // i386 build runs at 0.8 times the speed; clang's speed does not change.
+  asm volatile("" ::: "memory");
 }
 
 template <int kPhase, int kX, int kHalf>
@@ -266,6 +270,17 @@ Word ColumnParity(const Word* words) {
 // Theta's effect on column x: the parity of column x - 1 and that of column x + 1 rotated by
 // one bit, which moves the odd half, turned by one, to the even half, and the even half to
 // the odd.
+template <std::size_t kColumn, std::size_t kHalf>
+Word ThetaEffect(const std::array<Word, 10>& parities) {
+  constexpr std::size_t kLeft = 2 * ((kColumn + 4) % 5);
+  constexpr std::size_t kRight = 2 * ((kColumn + 1) % 5);
+  if constexpr (kHalf == 0) {
+    return parities[kLeft] ^ std::rotl(parities[kRight + 1], 1);
+  } else {
+    return parities[kLeft + 1] ^ parities[kRight];
+  }
+}
+
 template <int kPhase>
 Effects ThetaEffects(const Word* words) {
   const std::array<Word, 10> parities{
@@ -275,14 +290,12 @@ Effects ThetaEffects(const Word* words) {
       ColumnParity<kPhase, 3, 0>(words), ColumnParity<kPhase, 3, 1>(words),
       ColumnParity<kPhase, 4, 0>(words), ColumnParity<kPhase, 4, 1>(words),
   };
-  Effects effects{};
-  for (std::size_t x = 0; x < 5; ++x) {
-    const std::size_t left = 2 * ((x + 4) % 5);
-    const std::size_t right = 2 * ((x + 1) % 5);
-    effects[2 * x] = parities[left] ^ std::rotl(parities[right + 1], 1);
-    effects[(2 * x) + 1] = parities[left + 1] ^ parities[right];
-  }
-  return effects;
+  return {
+      ThetaEffect<0, 0>(parities), ThetaEffect<0, 1>(parities), ThetaEffect<1, 0>(parities),
+      ThetaEffect<1, 1>(parities), ThetaEffect<2, 0>(parities), ThetaEffect<2, 1>(parities),
+      ThetaEffect<3, 0>(parities), ThetaEffect<3, 1>(parities), ThetaEffect<4, 0>(parities),
+      ThetaEffect<4, 1>(parities),
+  };
 }
 
 template <int kPhase>
@@ -305,13 +318,19 @@ void Round(Word* words, const Halves& round_constant) {
 constexpr int kRoundsPerPass = 4;
 static_assert(kRoundsPerPass % kLayoutPeriod == 0 && 24 % kRoundsPerPass == 0);
 
-void Permute(Word* words) {
+template <int... kStep>
+void RunPass(Word* words, std::size_t first_round, std::integer_sequence<int, kStep...> /*steps*/) {
+  (Round<kStep % kLayoutPeriod>(words, kInterleavedRoundConstants[first_round + kStep]), ...);
+}
+
+// The rounds work on a copy on the stack: addressed from the stack pointer, it leaves one more
+// register free for the rows, the one that would hold the address of the state.
+void Permute(std::array<Word, 50>& state) {
+  std::array<Word, 50> words = state;
   for (std::size_t round = 0; round < kInterleavedRoundConstants.size(); round += kRoundsPerPass) {
-    [&]<int... kStep>(std::integer_sequence<int, kStep...>) {
-      (Round<kStep % kLayoutPeriod>(words, kInterleavedRoundConstants[round + kStep]), ...);
-    }
-    (std::make_integer_sequence<int, kRoundsPerPass>{});
+    RunPass(words.data(), round, std::make_integer_sequence<int, kRoundsPerPass>{});
   }
+  state = words;
 }
 
 constexpr Word LoadLittleEndian(const unsigned char* bytes) {
@@ -339,7 +358,7 @@ void KeccakInterleaved32::AbsorbBlocks(State& state, const unsigned char* data,
       state.words[word] ^= lane.even;
       state.words[word + 1] ^= lane.odd;
     }
-    Permute(state.words.data());
+    Permute(state.words);
   }
 }
 
