@@ -254,9 +254,10 @@ void TransformHalfRow(Word* words, const Effects& effects, Word round_constant) 
   words[TargetOf(kPhase, kRow, kHalf, 2)] = Chi<FormOf(kRow, 2)>(b2, b3, b4);
   words[TargetOf(kPhase, kRow, kHalf, 3)] = Chi<FormOf(kRow, 3)>(b3, b4, b0);
   words[TargetOf(kPhase, kRow, kHalf, 4)] = Chi<FormOf(kRow, 4)>(b4, b0, b1);
-  // An empty barrier, no instruction: it keeps GCC from interleaving the half-rows, which
-  // need all the registers of a 32-bit x86 each, so that it spills none. Without it GCC's
-  // i386 build runs at 0.8 times the speed; clang's speed does not change.
+  // An empty barrier, no instruction: it keeps the compiler from interleaving the
+  // half-rows, each of which needs all the registers of a 32-bit x86, and spilling the
+  // state. Without it, SHA3-256 on i386 ran at 111 MB/s instead of 136 built by GCC, and
+  // at 148 instead of 154 built by clang.
   asm volatile("" ::: "memory");
 }
 
