@@ -18,11 +18,12 @@
 #include <string_view>
 #include <vector>
 
-#include "digest/hash_names.h"
+#include "base/io.h"
+#include "digest/digest.h"
 
 namespace {
 
-constexpr std::size_t kReadSize = 8192;
+using polysum::kReadSize;
 
 struct Sha3Tool {
   std::string_view tool_name;
@@ -47,7 +48,7 @@ std::pair<double, std::string> TimePolysum(std::string_view tool_name, std::stri
   for (std::size_t offset = 0; offset < data.size(); offset += kReadSize) {
     digest.Update(data.substr(offset, kReadSize));
   }
-  std::string hex = digest.FinishHex();
+  std::string hex(digest.FinishHex().Text());
   return {Seconds(start), std::move(hex)};
 }
 
@@ -65,11 +66,7 @@ std::pair<double, std::string> TimePeer(const EVP_MD* md, std::string_view data)
   EVP_MD_CTX_free(context);
   const double seconds = Seconds(start);
   std::string hex;
-  for (unsigned i = 0; done && i < size; ++i) {
-    static constexpr std::string_view kDigits = "0123456789abcdef";
-    hex += kDigits[digest[i] >> 4];
-    hex += kDigits[digest[i] & 15];
-  }
+  if (done) hex = polysum::HexDigest({digest.data(), size}).Text();
   return {seconds, hex};
 }
 
