@@ -89,7 +89,8 @@ constexpr std::array<Halves, 24> kInterleavedRoundConstants = InterleavedRoundCo
 // others, and its outputs come out inverted exactly where they are to be held so.
 constexpr bool IsHeldInverted(int x, int y) {
   constexpr std::array<int, 6> kInvertedLanes{1, 2, 8, 12, 17, 20};
-  return std::ranges::find(kInvertedLanes, LaneIndex(x, y)) != kInvertedLanes.end();
+  return std::find(kInvertedLanes.begin(), kInvertedLanes.end(), LaneIndex(x, y)) !=
+         kInvertedLanes.end();
 }
 
 constexpr bool HasOddInvertedLanes(int x) {
