@@ -193,13 +193,6 @@ void PathList::SortUnique() {
   std::erase_if(entries_, [](const Entry& entry) { return entry.key == kRepeat; });
 }
 
-std::vector<std::string> PathList::ToStrings() const {
-  std::vector<std::string> strings;
-  strings.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) strings.emplace_back(c_str(i));
-  return strings;
-}
-
 void ExpandPattern(std::string_view pattern, PathList& paths) {
   // No file name holds a NUL byte, and the system calls would stop at it.
   if (pattern.find('\0') != std::string_view::npos) return;

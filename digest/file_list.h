@@ -43,8 +43,6 @@ class PathList {
   [[nodiscard]] const char* c_str(std::size_t index) const {
     return bytes_.data() + entries_[index].Offset();
   }
-  /// The paths in order, as strings; for tests and messages.
-  [[nodiscard]] std::vector<std::string> ToStrings() const;
 
  private:
   /// A path's offset, and four of its bytes as a big-endian number, which orders paths
