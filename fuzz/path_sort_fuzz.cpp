@@ -25,6 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list.SortUnique();
   std::sort(expected.begin(), expected.end());
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-  if (list.ToStrings() != expected) std::abort();
+  if (list.size() != expected.size()) std::abort();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list.c_str(i) != expected[i]) std::abort();
+  }
   return 0;
 }

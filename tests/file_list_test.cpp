@@ -77,12 +77,16 @@ class ScopedWorkingDirectory {
   UniqueFd previous_;
 };
 
-// The paths of `operands`' list, in order.
-Paths Listed(const Paths& operands) {
-  const PathList list = GetFileList(operands);
+// The paths of `list`, in order.
+Paths PathsOf(const PathList& list) {
   Paths paths;
   for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.c_str(i));
   return paths;
+}
+
+// The paths of `operands`' list, in order.
+Paths Listed(const Paths& operands) {
+  return PathsOf(GetFileList(operands));
 }
 
 class FileListTest : public ::testing::Test {
@@ -206,7 +210,7 @@ TEST(PathListSort, OrdersAsUnsignedBytesWithPrefixesFirstAndDropsRepeats) {
   for (const auto& c : cases) {
     PathList list = ListOf(c.paths);
     list.SortUnique();
-    EXPECT_EQ(list.ToStrings(), c.sorted) << c.name;
+    EXPECT_EQ(PathsOf(list), c.sorted) << c.name;
   }
 }
 
@@ -226,7 +230,7 @@ TEST(PathListSort, ManyPathsAgreeingInLongRunsSortAsStrings) {
     }
     PathList list = ListOf(paths);
     list.SortUnique();
-    EXPECT_EQ(list.ToStrings(), Reference(paths)) << count << " paths";
+    EXPECT_EQ(PathsOf(list), Reference(paths)) << count << " paths";
   }
 }
 
