@@ -1,7 +1,7 @@
 #include "digest/keccak_lanes64.h"
 
 #include <bit>
-#include <cstring>
+#include <utility>
 
 namespace polysum {
 namespace {
@@ -27,41 +27,124 @@ constexpr std::array<int, 25> kRotations = {
     18, 2,  61, 56, 14,  //
 };
 
+// Lane complementing: these six lanes are held inverted between rounds. Theta, rho and
+// pi are linear, so they carry the inversions through to known lanes, and chi's rows can
+// then be written with AND and OR on the held values, needing one NOT per row where the
+// plain form needs five.
+constexpr std::array<std::size_t, 6> kComplementedLanes = {1, 2, 8, 12, 17, 20};
+
+// Rounds per pass of the permutation's loop: a longer body saves little loop overhead and
+// costs code and instruction-cache room; this is what the benchmark favoured.
+constexpr std::size_t kRoundsPerIteration = 2;
+static_assert(kRoundConstants.size() % kRoundsPerIteration == 0);
+
 std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
   std::uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8U) | bytes[i];
   return value;
 }
 
-void Permute(Lanes& a) {
-  for (const std::uint64_t round_constant : kRoundConstants) {
-    std::array<std::uint64_t, 5> c{};
-    for (std::size_t x = 0; x < 5; ++x) {
-      c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
-    }
-    for (std::size_t x = 0; x < 5; ++x) {
-      const std::uint64_t d = c[(x + 4) % 5] ^ std::rotl(c[(x + 1) % 5], 1);
-      for (std::size_t y = 0; y < 25; y += 5) a[x + y] ^= d;
-    }
-    Lanes b{};
-    for (std::size_t x = 0; x < 5; ++x) {
-      for (std::size_t y = 0; y < 5; ++y) {
-        b[y + 5 * ((2 * x + 3 * y) % 5)] = std::rotl(a[x + 5 * y], kRotations[x + 5 * y]);
-      }
-    }
-    for (std::size_t y = 0; y < 25; y += 5) {
-      for (std::size_t x = 0; x < 5; ++x) {
-        a[x + y] = b[x + y] ^ (~b[(x + 1) % 5 + y] & b[(x + 2) % 5 + y]);
-      }
-    }
-    a[0] ^= round_constant;
+// One round from `a` into `e`, both with the complemented lanes inverted. Pi is folded
+// into the reads: row y of the result takes its five lanes from the diagonal it maps to.
+[[gnu::always_inline]] inline void Round(const Lanes& a, Lanes& e, std::uint64_t round_constant) {
+  const std::uint64_t c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
+  const std::uint64_t c1 = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
+  const std::uint64_t c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
+  const std::uint64_t c3 = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
+  const std::uint64_t c4 = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
+  const std::uint64_t d0 = c4 ^ std::rotl(c1, 1);
+  const std::uint64_t d1 = c0 ^ std::rotl(c2, 1);
+  const std::uint64_t d2 = c1 ^ std::rotl(c3, 1);
+  const std::uint64_t d3 = c2 ^ std::rotl(c4, 1);
+  const std::uint64_t d4 = c3 ^ std::rotl(c0, 1);
+  {
+    const std::uint64_t b0 = std::rotl(a[0] ^ d0, kRotations[0]);
+    const std::uint64_t b1 = std::rotl(a[6] ^ d1, kRotations[6]);
+    const std::uint64_t b2 = std::rotl(a[12] ^ d2, kRotations[12]);
+    const std::uint64_t b3 = std::rotl(a[18] ^ d3, kRotations[18]);
+    const std::uint64_t b4 = std::rotl(a[24] ^ d4, kRotations[24]);
+    const std::uint64_t n2 = ~b2;
+    e[0] = b0 ^ (b1 | b2);
+    e[1] = b1 ^ (n2 | b3);
+    e[2] = b2 ^ (b3 & b4);
+    e[3] = b3 ^ (b4 | b0);
+    e[4] = b4 ^ (b0 & b1);
   }
+  {
+    const std::uint64_t b0 = std::rotl(a[3] ^ d3, kRotations[3]);
+    const std::uint64_t b1 = std::rotl(a[9] ^ d4, kRotations[9]);
+    const std::uint64_t b2 = std::rotl(a[10] ^ d0, kRotations[10]);
+    const std::uint64_t b3 = std::rotl(a[16] ^ d1, kRotations[16]);
+    const std::uint64_t b4 = std::rotl(a[22] ^ d2, kRotations[22]);
+    const std::uint64_t n4 = ~b4;
+    e[5] = b0 ^ (b1 | b2);
+    e[6] = b1 ^ (b2 & b3);
+    e[7] = b2 ^ (b3 | n4);
+    e[8] = b3 ^ (b4 | b0);
+    e[9] = b4 ^ (b0 & b1);
+  }
+  {
+    const std::uint64_t b0 = std::rotl(a[1] ^ d1, kRotations[1]);
+    const std::uint64_t b1 = std::rotl(a[7] ^ d2, kRotations[7]);
+    const std::uint64_t b2 = std::rotl(a[13] ^ d3, kRotations[13]);
+    const std::uint64_t b3 = std::rotl(a[19] ^ d4, kRotations[19]);
+    const std::uint64_t b4 = std::rotl(a[20] ^ d0, kRotations[20]);
+    const std::uint64_t n3 = ~b3;
+    e[10] = b0 ^ (b1 | b2);
+    e[11] = b1 ^ (b2 & b3);
+    e[12] = b2 ^ (n3 & b4);
+    e[13] = n3 ^ (b4 | b0);
+    e[14] = b4 ^ (b0 & b1);
+  }
+  {
+    const std::uint64_t b0 = std::rotl(a[4] ^ d4, kRotations[4]);
+    const std::uint64_t b1 = std::rotl(a[5] ^ d0, kRotations[5]);
+    const std::uint64_t b2 = std::rotl(a[11] ^ d1, kRotations[11]);
+    const std::uint64_t b3 = std::rotl(a[17] ^ d2, kRotations[17]);
+    const std::uint64_t b4 = std::rotl(a[23] ^ d3, kRotations[23]);
+    const std::uint64_t n3 = ~b3;
+    e[15] = b0 ^ (b1 & b2);
+    e[16] = b1 ^ (b2 | b3);
+    e[17] = b2 ^ (n3 | b4);
+    e[18] = n3 ^ (b4 & b0);
+    e[19] = b4 ^ (b0 | b1);
+  }
+  {
+    const std::uint64_t b0 = std::rotl(a[2] ^ d2, kRotations[2]);
+    const std::uint64_t b1 = std::rotl(a[8] ^ d3, kRotations[8]);
+    const std::uint64_t b2 = std::rotl(a[14] ^ d4, kRotations[14]);
+    const std::uint64_t b3 = std::rotl(a[15] ^ d0, kRotations[15]);
+    const std::uint64_t b4 = std::rotl(a[21] ^ d1, kRotations[21]);
+    const std::uint64_t n1 = ~b1;
+    e[20] = b0 ^ (n1 & b2);
+    e[21] = n1 ^ (b2 | b3);
+    e[22] = b2 ^ (b3 & b4);
+    e[23] = b3 ^ (b4 | b0);
+    e[24] = b4 ^ (b0 & b1);
+  }
+  e[0] ^= round_constant;
+}
+
+void Permute(Lanes& state) {
+  Lanes a = state;
+  Lanes e;
+  for (std::size_t round = 0; round < kRoundConstants.size(); round += kRoundsPerIteration) {
+    [&]<std::size_t... kStep>(std::index_sequence<kStep...>) {
+      ((kStep % 2 == 0 ? Round(a, e, kRoundConstants[round + kStep])
+                       : Round(e, a, kRoundConstants[round + kStep])),
+       ...);
+    }
+    (std::make_index_sequence<kRoundsPerIteration>{});
+    if constexpr (kRoundsPerIteration % 2 == 1) a = e;
+  }
+  state = a;
 }
 
 }  // namespace
 
 void KeccakLanes64::Clear(State& state) {
   state.words.fill(0);
+  for (const std::size_t lane : kComplementedLanes) state.words[lane] = ~std::uint64_t{0};
 }
 
 void KeccakLanes64::AbsorbBlocks(State& state, const unsigned char* data, std::size_t block_count,
@@ -75,8 +158,10 @@ void KeccakLanes64::AbsorbBlocks(State& state, const unsigned char* data, std::s
 }
 
 void KeccakLanes64::Extract(const State& state, unsigned char* out, std::size_t size) {
+  Lanes lanes = state.words;
+  for (const std::size_t lane : kComplementedLanes) lanes[lane] = ~lanes[lane];
   for (std::size_t i = 0; i < size; ++i) {
-    out[i] = static_cast<unsigned char>(state.words[i / 8] >> (8 * (i % 8)));
+    out[i] = static_cast<unsigned char>(lanes[i / 8] >> (8 * (i % 8)));
   }
 }
 
