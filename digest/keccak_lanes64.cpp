@@ -35,23 +35,33 @@ constexpr std::array<std::size_t, 6> kComplementedLanes = {1, 2, 8, 12, 17, 20};
 
 // Rounds per pass of the permutation's loop: a longer body saves little loop overhead and
 // costs code and instruction-cache room; this is what the benchmark favoured.
-constexpr std::size_t kRoundsPerIteration = 2;
+constexpr std::size_t kRoundsPerIteration = 6;
 static_assert(kRoundConstants.size() % kRoundsPerIteration == 0);
 
+// Written out byte by byte, which compilers turn into one load on a little-endian target.
 std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8U) | bytes[i];
-  return value;
+  return std::uint64_t{bytes[0]} | std::uint64_t{bytes[1]} << 8U | std::uint64_t{bytes[2]} << 16U |
+         std::uint64_t{bytes[3]} << 24U | std::uint64_t{bytes[4]} << 32U |
+         std::uint64_t{bytes[5]} << 40U | std::uint64_t{bytes[6]} << 48U |
+         std::uint64_t{bytes[7]} << 56U;
 }
 
-// One round from `a` into `e`, both with the complemented lanes inverted. Pi is folded
-// into the reads: row y of the result takes its five lanes from the diagonal it maps to.
-[[gnu::always_inline]] inline void Round(const Lanes& a, Lanes& e, std::uint64_t round_constant) {
-  const std::uint64_t c0 = a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20];
-  const std::uint64_t c1 = a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21];
-  const std::uint64_t c2 = a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22];
-  const std::uint64_t c3 = a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23];
-  const std::uint64_t c4 = a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24];
+// Theta's parity of each column, x = 0 to 4.
+using Columns = std::array<std::uint64_t, 5>;
+
+[[gnu::always_inline]] inline Columns Parities(const Lanes& a) {
+  return {a[0] ^ a[5] ^ a[10] ^ a[15] ^ a[20], a[1] ^ a[6] ^ a[11] ^ a[16] ^ a[21],
+          a[2] ^ a[7] ^ a[12] ^ a[17] ^ a[22], a[3] ^ a[8] ^ a[13] ^ a[18] ^ a[23],
+          a[4] ^ a[9] ^ a[14] ^ a[19] ^ a[24]};
+}
+
+// One round from `a`, whose column parities `c` holds, into `e`, both with the
+// complemented lanes inverted; `c` then holds the parities of `e`, gathered as its lanes
+// are written rather than read back in the next round. Pi is folded into the reads: row y
+// of the result takes its five lanes from the diagonal that pi maps onto it.
+[[gnu::always_inline]] inline void Round(const Lanes& a, Lanes& e, std::uint64_t round_constant,
+                                         Columns& c) {
+  const std::uint64_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4];
   const std::uint64_t d0 = c4 ^ std::rotl(c1, 1);
   const std::uint64_t d1 = c0 ^ std::rotl(c2, 1);
   const std::uint64_t d2 = c1 ^ std::rotl(c3, 1);
@@ -65,10 +75,15 @@ std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
     const std::uint64_t b4 = std::rotl(a[24] ^ d4, kRotations[24]);
     const std::uint64_t n2 = ~b2;
     e[0] = b0 ^ (b1 | b2);
+    c[0] = e[0];
     e[1] = b1 ^ (n2 | b3);
+    c[1] = e[1];
     e[2] = b2 ^ (b3 & b4);
+    c[2] = e[2];
     e[3] = b3 ^ (b4 | b0);
+    c[3] = e[3];
     e[4] = b4 ^ (b0 & b1);
+    c[4] = e[4];
   }
   {
     const std::uint64_t b0 = std::rotl(a[3] ^ d3, kRotations[3]);
@@ -78,10 +93,15 @@ std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
     const std::uint64_t b4 = std::rotl(a[22] ^ d2, kRotations[22]);
     const std::uint64_t n4 = ~b4;
     e[5] = b0 ^ (b1 | b2);
+    c[0] ^= e[5];
     e[6] = b1 ^ (b2 & b3);
+    c[1] ^= e[6];
     e[7] = b2 ^ (b3 | n4);
+    c[2] ^= e[7];
     e[8] = b3 ^ (b4 | b0);
+    c[3] ^= e[8];
     e[9] = b4 ^ (b0 & b1);
+    c[4] ^= e[9];
   }
   {
     const std::uint64_t b0 = std::rotl(a[1] ^ d1, kRotations[1]);
@@ -91,10 +111,15 @@ std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
     const std::uint64_t b4 = std::rotl(a[20] ^ d0, kRotations[20]);
     const std::uint64_t n3 = ~b3;
     e[10] = b0 ^ (b1 | b2);
+    c[0] ^= e[10];
     e[11] = b1 ^ (b2 & b3);
+    c[1] ^= e[11];
     e[12] = b2 ^ (n3 & b4);
+    c[2] ^= e[12];
     e[13] = n3 ^ (b4 | b0);
+    c[3] ^= e[13];
     e[14] = b4 ^ (b0 & b1);
+    c[4] ^= e[14];
   }
   {
     const std::uint64_t b0 = std::rotl(a[4] ^ d4, kRotations[4]);
@@ -104,10 +129,15 @@ std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
     const std::uint64_t b4 = std::rotl(a[23] ^ d3, kRotations[23]);
     const std::uint64_t n3 = ~b3;
     e[15] = b0 ^ (b1 & b2);
+    c[0] ^= e[15];
     e[16] = b1 ^ (b2 | b3);
+    c[1] ^= e[16];
     e[17] = b2 ^ (n3 | b4);
+    c[2] ^= e[17];
     e[18] = n3 ^ (b4 & b0);
+    c[3] ^= e[18];
     e[19] = b4 ^ (b0 | b1);
+    c[4] ^= e[19];
   }
   {
     const std::uint64_t b0 = std::rotl(a[2] ^ d2, kRotations[2]);
@@ -117,21 +147,28 @@ std::uint64_t LoadLittleEndian(const unsigned char* bytes) {
     const std::uint64_t b4 = std::rotl(a[21] ^ d1, kRotations[21]);
     const std::uint64_t n1 = ~b1;
     e[20] = b0 ^ (n1 & b2);
+    c[0] ^= e[20];
     e[21] = n1 ^ (b2 | b3);
+    c[1] ^= e[21];
     e[22] = b2 ^ (b3 & b4);
+    c[2] ^= e[22];
     e[23] = b3 ^ (b4 | b0);
+    c[3] ^= e[23];
     e[24] = b4 ^ (b0 & b1);
+    c[4] ^= e[24];
   }
   e[0] ^= round_constant;
+  c[0] ^= round_constant;
 }
 
 void Permute(Lanes& state) {
   Lanes a = state;
   Lanes e;
+  Columns c = Parities(a);
   for (std::size_t round = 0; round < kRoundConstants.size(); round += kRoundsPerIteration) {
     [&]<std::size_t... kStep>(std::index_sequence<kStep...>) {
-      ((kStep % 2 == 0 ? Round(a, e, kRoundConstants[round + kStep])
-                       : Round(e, a, kRoundConstants[round + kStep])),
+      ((kStep % 2 == 0 ? Round(a, e, kRoundConstants[round + kStep], c)
+                       : Round(e, a, kRoundConstants[round + kStep], c)),
        ...);
     }
     (std::make_index_sequence<kRoundsPerIteration>{});
