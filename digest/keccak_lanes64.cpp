@@ -61,7 +61,11 @@ using Columns = std::array<std::uint64_t, 5>;
 // of the result takes its five lanes from the diagonal that pi maps onto it.
 [[gnu::always_inline]] inline void Round(const Lanes& a, Lanes& e, std::uint64_t round_constant,
                                          Columns& c) {
-  const std::uint64_t c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3], c4 = c[4];
+  const std::uint64_t c0 = c[0];
+  const std::uint64_t c1 = c[1];
+  const std::uint64_t c2 = c[2];
+  const std::uint64_t c3 = c[3];
+  const std::uint64_t c4 = c[4];
   const std::uint64_t d0 = c4 ^ std::rotl(c1, 1);
   const std::uint64_t d1 = c0 ^ std::rotl(c2, 1);
   const std::uint64_t d2 = c1 ^ std::rotl(c3, 1);

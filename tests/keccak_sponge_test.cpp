@@ -111,7 +111,7 @@ TYPED_TEST(KeccakSpongeTest, ChunkBoundariesNeverChangeTheDigest) {
       EXPECT_EQ(SpongeDigest<TypeParam>(variant, message, [&] { return chunk; }), expected)
           << variant.name << ", chunks of " << chunk;
     }
-    for (const std::size_t largest : {std::size_t{3 * 144}, std::size_t{20000}}) {
+    for (const std::size_t largest : {std::size_t{3} * 144, std::size_t{20000}}) {
       std::uniform_int_distribution<std::size_t> size(0, largest);
       EXPECT_EQ(SpongeDigest<TypeParam>(variant, message, [&] { return size(random); }), expected)
           << variant.name << ", random chunks up to " << largest;
