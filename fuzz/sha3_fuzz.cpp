@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "digest/keccak_lanes64.h"
 #include "digest/keccak_sponge.h"
 
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Digest expected = Reference(variant, message);
     polysum::Digest digest(variant.tool_name);
     Split(message, sizes, count, [&](std::string_view piece) { digest.Update(piece); });
-    if (digest.FinishHex() != Hex(expected, variant.digest_size)) std::abort();
+    if (digest.FinishHex().Text() != Hex(expected, variant.digest_size)) std::abort();
     // Every form of the permutation that the core library holds.
     CheckSponge<polysum::KeccakLanes64>(variant, message, sizes, count, expected);
   }

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "install/kernel_named_program.h"
 #include "tests/support/case_name.h"
 #include "tests/support/elf_file.h"
@@ -75,7 +75,7 @@ class InstallShortcutTest : public ::testing::Test {
   [[nodiscard]] std::string Bin() const { return tmp_.Path("bin/"); }
 
   void ExpectAllLinked() const {
-    for (const HashAlgorithm& tool : HashNames) {
+    for (const Tool& tool : HashNames) {
       EXPECT_TRUE(SameFile(Bin() + std::string(tool.tool_name), program_)) << tool.tool_name;
     }
   }
@@ -197,8 +197,7 @@ TEST_F(InstallShortcutTest, ArgumentZeroMustNameTheRunningProgram) {
           .argv = {"{root}/prog/symbolic", "-install", "bin"},
           .out = Report(Bin(), tmp_.Path("prog/symbolic"), true)});
   ExpectAllLinked();
-  for (const HashAlgorithm& tool : HashNames)
-    std::filesystem::remove(Bin() + std::string(tool.tool_name));
+  for (const Tool& tool : HashNames) std::filesystem::remove(Bin() + std::string(tool.tool_name));
 
   std::filesystem::create_hard_link(program_, tmp_.Path("prog/hard"));
   Expect({.name = "hard link to the program",
@@ -521,7 +520,7 @@ TEST_F(InstallShortcutTest, InstallValueMayLookLikeAnOption) {
 
 TEST_F(InstallShortcutTest, EachCreatedNameSelectsItsAlgorithm) {
   ASSERT_EQ(Install("bin").out, Report(Bin(), program_, true));
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     const std::string link = Bin() + std::string(tool.tool_name);
     ExpectCase({.name = link,
                 .argv = {link},

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/elf_file.h"
 #include "tests/support/install_report.h"
 #include "tests/support/links.h"
@@ -126,7 +126,7 @@ TEST_P(StagedProcTest, NamingAnotherProgramLinksNothing) {
   Case linked = Staged("none", program_, {"-install", "bin"});
   linked.out = Report(Bin(), program_, true);
   ExpectCase(linked);
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     EXPECT_TRUE(SameFile(Bin() + std::string(tool.tool_name), program_)) << tool.tool_name;
     std::filesystem::remove(Bin() + std::string(tool.tool_name));
   }

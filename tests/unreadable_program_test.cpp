@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "install/kernel_named_program.h"
 #include "tests/support/install_report.h"
 #include "tests/support/links.h"
@@ -53,7 +53,7 @@ TEST(UnreadableProgram, AnExecuteOnlyCopyStillLinksEveryName) {
        .wrapper = {kSetpriv, "--reuid=" + nobody, "--regid=" + nobody, "--clear-groups", "--"},
        .out = Report(bin, program, true)},
       tmp.root());
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     EXPECT_TRUE(SameFile(bin + std::string(tool.tool_name), program)) << tool.tool_name;
   }
 }
