@@ -33,8 +33,9 @@ constexpr std::array<int, 25> kRotations = {
 // plain form needs five.
 constexpr std::array<std::size_t, 6> kComplementedLanes = {1, 2, 8, 12, 17, 20};
 
-// Rounds per pass of the permutation's loop: a longer body saves little loop overhead and
-// costs code and instruction-cache room; this is what the benchmark favoured.
+// Rounds per pass of the permutation's loop. On x86_64, under g++ and clang at -O2 and
+// -O3, two to six rounds run within a few percent of each other, six the fastest or level;
+// twelve, and the fully unrolled 24, run 15 to 35% slower, with two to four times the code.
 constexpr std::size_t kRoundsPerIteration = 6;
 static_assert(kRoundConstants.size() % kRoundsPerIteration == 0);
 
@@ -170,6 +171,7 @@ void Permute(Lanes& state) {
   Lanes e;
   Columns c = Parities(a);
   for (std::size_t round = 0; round < kRoundConstants.size(); round += kRoundsPerIteration) {
+    // The pass's rounds written out, each reading the array that the one before wrote.
     [&]<std::size_t... kStep>(std::index_sequence<kStep...>) {
       ((kStep % 2 == 0 ? Round(a, e, kRoundConstants[round + kStep], c)
                        : Round(e, a, kRoundConstants[round + kStep], c)),
