@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/io.h"
+#include "digest/keccak_interleaved32.h"
 #include "digest/keccak_lanes64.h"
 #include "digest/keccak_sponge.h"
 
@@ -40,6 +41,7 @@ void RegisterForm(const std::string& name) {
 
 const bool kRegistered = [] {
   RegisterForm<polysum::KeccakLanes64>("lanes64");
+  RegisterForm<polysum::KeccakInterleaved32>("interleaved32");
   return true;
 }();
 

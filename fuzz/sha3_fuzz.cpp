@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "digest/digest.h"
+#include "digest/keccak_interleaved32.h"
 #include "digest/keccak_lanes64.h"
 #include "digest/keccak_sponge.h"
 
@@ -94,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (digest.FinishHex().Text() != Hex(expected, variant.digest_size)) std::abort();
     // Every form of the permutation that the core library holds.
     CheckSponge<polysum::KeccakLanes64>(variant, message, sizes, count, expected);
+    CheckSponge<polysum::KeccakInterleaved32>(variant, message, sizes, count, expected);
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/keccak_interleaved32.h"
 #include "digest/keccak_lanes64.h"
 
 namespace polysum {
@@ -82,7 +83,7 @@ template <class Form>
 class KeccakSpongeTest : public testing::Test {};
 
 // Every form of the permutation that the core library holds.
-using Forms = testing::Types<KeccakLanes64>;
+using Forms = testing::Types<KeccakLanes64, KeccakInterleaved32>;
 TYPED_TEST_SUITE(KeccakSpongeTest, Forms);
 
 // Up to three blocks of the largest rate and one byte more: every place the padding can
