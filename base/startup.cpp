@@ -8,7 +8,7 @@ namespace {
 // Never destroyed: the facts serve until the process ends, and a destructor would have to
 // be registered with the C library at every start.
 StartupFacts& MutableStartup() {
-  static StartupFacts* const facts = new StartupFacts;
+  static auto* const facts = new StartupFacts;
   return *facts;
 }
 
