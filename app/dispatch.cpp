@@ -84,7 +84,6 @@ std::string GetFileName() {
 }
 
 int Main(int argc, const char* const* argv) {
-  RestoreBrokenPipeSignal();
   // The start-up facts first, so that a refusal is reported under the program's name;
   // they need no more than the first promises.
   RecordStartup(ReadStartupFacts(argc, argv));

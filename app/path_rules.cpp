@@ -148,7 +148,9 @@ std::optional<std::string> ExecutablePath(const StartupFacts& facts, const char*
   if (!facts.argument_zero || facts.argument_zero->empty()) return std::nullopt;
   const std::string& name = *facts.argument_zero;
   if (name.front() == '/') return PassingCandidate(name);
-  if (name.find('/') != std::string::npos) {
+  // Any slash will do: rfind is a plain loop where find calls memchr, one more C library
+  // function for the loader to bind at start.
+  if (name.rfind('/') != std::string::npos) {
     if (!facts.startup_directory) return std::nullopt;
     return PassingCandidate(*facts.startup_directory + "/" + name);
   }

@@ -25,6 +25,8 @@ int UniqueFd::Release() {
   return fd;
 }
 
+namespace {
+
 void RestoreBrokenPipeSignal() {
   (void)std::signal(SIGPIPE, SIG_DFL);
   sigset_t set;
@@ -33,13 +35,17 @@ void RestoreBrokenPipeSignal() {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+}  // namespace
+
 int WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t written = write(fd, data.data(), data.size());
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) {
-        // Only reached when the signal could not end us at the write itself.
+        // The signal was inherited ignored or blocked, or it would have ended us at the
+        // write itself. Setting it right here rather than at start spares every run that
+        // never meets a closed pipe four library calls.
         RestoreBrokenPipeSignal();
         (void)std::raise(SIGPIPE);
       }

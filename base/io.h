@@ -45,13 +45,10 @@ inline bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-/// Restores the default action of the broken-pipe signal and unblocks it, so that
-/// writing to a closed pipe ends the process even when the signal was inherited ignored.
-void RestoreBrokenPipeSignal();
-
 /// Writes all of `data` to `fd` in as few calls as the kernel allows, retrying
 /// interruptions and partial writes. A closed pipe ends the process by the
-/// broken-pipe signal. Returns the errno of any other failure, or 0.
+/// broken-pipe signal with its default action, even when the signal was inherited ignored
+/// or blocked. Returns the errno of any other failure, or 0.
 int WriteAll(int fd, std::string_view data);
 
 /// Reads up to `buffer.size()` bytes, retrying interruptions. Returns the byte

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -24,7 +23,9 @@ class Line final : public TextSink {
  public:
   void Append(std::string_view piece) override {
     if (!on_heap_ && piece.size() <= stack_.size() - size_) {
-      std::copy(piece.begin(), piece.end(), stack_.begin() + static_cast<std::ptrdiff_t>(size_));
+      // string_view's copy is memcpy, which the start has bound already; std::copy is
+      // memmove, one more function for the loader to bind.
+      piece.copy(stack_.data() + size_, piece.size());
       size_ += piece.size();
       return;
     }

@@ -5,9 +5,11 @@
 namespace polysum {
 namespace {
 
+// Never destroyed: the facts serve until the process ends, and a destructor would have to
+// be registered with the C library at every start.
 StartupFacts& MutableStartup() {
-  static StartupFacts facts;
-  return facts;
+  static auto* const facts = new StartupFacts;
+  return *facts;
 }
 
 }  // namespace

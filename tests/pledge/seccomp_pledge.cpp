@@ -14,6 +14,7 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -104,6 +105,7 @@ struct ArgumentTest {
   int index = -1;  // none
   std::uint32_t mask = 0;
   std::uint32_t value = 0;
+  bool this_process = false;  // the value is this process's id, known when it pledges
 };
 
 // One Linux call, allowed under one promise, maybe only for some values of an argument.
@@ -123,6 +125,9 @@ constexpr ArgumentTest OpenedForReading(int flags_index) {
 // with that flag passes too: the one call "stdio" gets more of than on OpenBSD.
 constexpr ArgumentTest OfDescriptor(int flags_index) {
   return {flags_index, AT_EMPTY_PATH, AT_EMPTY_PATH};
+}
+constexpr ArgumentTest OfThisProcess(int process_index) {
+  return {process_index, ~0U, 0, true};
 }
 
 // The table, one row per Linux call (or form of a call), with the OpenBSD call it stands
@@ -170,6 +175,9 @@ constexpr auto kRules = std::to_array<Rule>({
     {SYS_getrandom, "stdio"},     // getentropy
     {SYS_getpid, "stdio"},
     {SYS_gettid, "stdio"},  // getthrid
+    // thrkill, through which raise(3) signals the calling thread: OpenBSD allows it under
+    // any promises, but glibc's raise asks getpid and gettid first.
+    {SYS_tgkill, "stdio", OfThisProcess(0)},
     {SYS_getuid, "stdio"},
     {SYS_getuid32, "stdio"},  // getuid
     {SYS_geteuid, "stdio"},
@@ -290,7 +298,9 @@ void AddRule(FilterProgram& program, const Rule& rule) {
     program.Add(Jump(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 4));
     program.Add(Statement(BPF_LD | BPF_W | BPF_ABS, ArgumentOffset(rule.test.index)));
     program.Add(Statement(BPF_ALU | BPF_AND | BPF_K, rule.test.mask));
-    program.Add(Jump(BPF_JMP | BPF_JEQ | BPF_K, rule.test.value, 0, 1));
+    const std::uint32_t value =
+        rule.test.this_process ? static_cast<std::uint32_t>(getpid()) : rule.test.value;
+    program.Add(Jump(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 1));
   }
   program.Add(Statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
 }

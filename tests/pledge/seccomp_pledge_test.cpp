@@ -36,6 +36,7 @@ struct Fixture {
   std::string folder = dir.MakeDir("folder");
   std::string absent = dir.Path("absent");
   UniqueFd open_file{open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  pid_t parent = getpid();  // the child's parent: the test process
 };
 
 // A call made after the pledges; true when it succeeded.
@@ -108,6 +109,13 @@ bool FindsLinuxOwnCallsAbsent(const Fixture& f) {
   return syscall(SYS_openat2, AT_FDCWD, f.file.c_str(), &how, sizeof(how)) == -1 &&
          errno == ENOSYS && fstatfs(f.open_file.Get(), &info) == -1 && errno == ENOSYS;
 }
+// A signal whose default action is to do nothing, so that the child goes on if it gets it.
+bool SignalsItself(const Fixture& /*f*/) {
+  return raise(SIGURG) == 0;
+}
+bool SignalsItsParent(const Fixture& f) {
+  return syscall(SYS_tgkill, f.parent, f.parent, 0) == 0;
+}
 bool ExitsAtOnce(const Fixture& /*f*/) {
   return true;
 }
@@ -149,6 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"StdioOpensNothingByPath", {"stdio"}, OpensForReading, kKilled},
         CallCase{"StdioQueriesNothingByPath", {"stdio"}, QueriesByPath, kKilled},
         CallCase{"StdioListsNoFolder", {"stdio"}, ListsFolder, kKilled},
+        CallCase{"StdioSignalsItself", {"stdio"}, SignalsItself, 0},
+        CallCase{"StdioSignalsNoOtherProcess", {"stdio"}, SignalsItsParent, kKilled},
         CallCase{"RpathOpensForReading", {"stdio rpath"}, OpensForReading, 0},
         CallCase{"RpathListsFolders", {"stdio rpath"}, ListsFolder, 0},
         CallCase{"RpathQueriesByPath", {"stdio rpath"}, QueriesByPath, 0},
