@@ -329,6 +329,11 @@ void RunPass(Word* words, std::size_t first_round, std::integer_sequence<int, kS
 // register free for the rows, the one that would hold the address of the state.
 void Permute(std::array<Word, 50>& state) {
   std::array<Word, 50> words = state;
+  // An empty barrier, no instruction, that is handed the copy's address: without it the
+  // compiler may treat the fifty words as values of its own, which the barriers after the
+  // half-rows do not hold to memory, and spill them at will. With it, SHA-3 on i386 took
+  // 0.97 to 0.99 of the time built by clang, and built by GCC at -O3 0.81 to 0.86.
+  asm volatile("" : : "r"(words.data()) : "memory");
   for (std::size_t round = 0; round < kInterleavedRoundConstants.size(); round += kRoundsPerPass) {
     RunPass(words.data(), round, std::make_integer_sequence<int, kRoundsPerPass>{});
   }

@@ -79,7 +79,9 @@ using Columns = std::array<std::uint64_t, 5>;
     const std::uint64_t b3 = std::rotl(a[18] ^ d3, kRotations[18]);
     const std::uint64_t b4 = std::rotl(a[24] ^ d4, kRotations[24]);
     const std::uint64_t n2 = ~b2;
-    e[0] = b0 ^ (b1 | b2);
+    // Iota joins lane 0 beside chi's term rather than after it: the two XORs run side by
+    // side, and the lane is written once.
+    e[0] = (b0 ^ round_constant) ^ (b1 | b2);
     c[0] = e[0];
     e[1] = b1 ^ (n2 | b3);
     c[1] = e[1];
@@ -162,8 +164,6 @@ using Columns = std::array<std::uint64_t, 5>;
     e[24] = b4 ^ (b0 & b1);
     c[4] ^= e[24];
   }
-  e[0] ^= round_constant;
-  c[0] ^= round_constant;
 }
 
 void Permute(Lanes& state) {
