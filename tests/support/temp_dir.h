@@ -19,8 +19,11 @@ class TempDir {
   /// `relative` under the directory.
   [[nodiscard]] std::string Path(std::string_view relative) const;
   /// Creates or replaces the file `relative` with `content`; parent directories are made.
+  /// Returns its path, which a caller that needs only the file ignores.
+  // NOLINTNEXTLINE(modernize-use-nodiscard): see above
   std::string Write(std::string_view relative, std::string_view content) const;
-  /// Creates the directory `relative` and its parents.
+  /// Creates the directory `relative` and its parents; returns its path, as Write does.
+  // NOLINTNEXTLINE(modernize-use-nodiscard): see above
   std::string MakeDir(std::string_view relative) const;
 
  private:
