@@ -15,9 +15,9 @@
 #include "base/io.h"
 #include "base/messages.h"
 #include "base/outcome.h"
+#include "digest/digest.h"
 #include "digest/file_hash.h"
 #include "digest/file_list.h"
-#include "digest/hash_names.h"
 #include "install/author_information.h"
 #include "install/install_shortcut.h"
 

@@ -1,9 +1,13 @@
 #include "app/promises.h"
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <stdexcept>
+#include <string>
 
-#include "base/pledge.h"
+#include "base/system_pledge.h"
 
 namespace polysum {
 namespace {
@@ -44,12 +48,12 @@ static_assert(InStageOrder(), "one row per stage, in the order of RunStage");
 
 }  // namespace
 
-const char* PromisesFrom(RunStage stage) {
-  return kStagePromises.at(static_cast<std::size_t>(stage)).promises;
-}
-
 void PledgeFrom(RunStage stage) {
-  Pledge(PromisesFrom(stage));
+  const char* promises = kStagePromises.at(static_cast<std::size_t>(stage)).promises;
+  if (SystemPledge(promises) == 0) return;
+  const int error = errno;
+  throw std::runtime_error(std::string("cannot pledge \"") + promises +
+                           "\": " + std::strerror(error));
 }
 
 }  // namespace polysum

@@ -11,11 +11,10 @@ enum class RunStage {
   kStandardInput,  ///< Tool known and its digest started, no operands.
 };
 
-/// The OpenBSD pledge(2) promises that cover everything a run does from `stage` on.
-const char* PromisesFrom(RunStage stage);
-
-/// Pledges `PromisesFrom(stage)` (see `Pledge`): on OpenBSD, any later call outside them
-/// ends the process.
+/// Restricts the process from now on to the OpenBSD pledge(2) promises that cover
+/// everything a run does from `stage` on: there, any later call outside them ends the
+/// process; elsewhere nothing is restricted. Throws `std::runtime_error` naming the
+/// promises and the system's reason when the system refuses.
 void PledgeFrom(RunStage stage);
 
 }  // namespace polysum

@@ -11,7 +11,7 @@
 #include "app/trim.h"
 #include "base/io.h"
 #include "base/messages.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum {
 namespace {
@@ -42,7 +42,7 @@ class TrimmedDigest final : public TrimSink {
     pending_.clear();
   }
 
-  std::string FinishHex() { return committed_.FinishHex(); }
+  HexDigest FinishHex() { return committed_.FinishHex(); }
 
  private:
   static constexpr std::size_t kPendingLimit = std::size_t{64} * 1024;
@@ -69,7 +69,7 @@ Outcome DigestStandardInput(Digest digest) {
     trimmer.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
   }
   trimmer.Finish();
-  return WriteOutput({trimmed.FinishHex(), "\n"});
+  return WriteOutput({trimmed.FinishHex().Text(), "\n"});
 }
 
 }  // namespace polysum

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/outcome.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum {
 

@@ -10,6 +10,10 @@
 
 namespace polysum {
 
+/// The bytes every read of a file asks for: files and the program's own image are read
+/// through one buffer of this size.
+inline constexpr std::size_t kReadSize = 8192;
+
 /// Owns one file descriptor and closes it when it goes out of scope.
 class UniqueFd {
  public:

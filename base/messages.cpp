@@ -14,12 +14,6 @@
 namespace polysum {
 namespace {
 
-// Whether a write to standard output has failed already.
-bool& OutputFailed() {
-  static bool failed = false;
-  return failed;
-}
-
 // Lines up to this size are joined on the stack: a heap block per line would cost more
 // than an empty file's digest, and a message must not need memory, since memory may be
 // what ran out. Longer lines (long paths) take one.
@@ -87,7 +81,6 @@ int WriteJoined(int fd, std::initializer_list<std::string_view> pieces) {
 }  // namespace
 
 void ReportError(std::string_view subject, int error) {
-  if (OutputFailed()) return;
   Line line;
   ComposeMessage(line, {subject}, std::strerror(error));
   WriteAll(STDERR_FILENO, line.Text());
@@ -105,11 +98,9 @@ void ReportFailure(std::string_view text) noexcept {
 }
 
 Outcome WriteOutput(std::initializer_list<std::string_view> pieces) {
-  if (OutputFailed()) return Outcome::kOutputFailed;
   const int error = WriteJoined(STDOUT_FILENO, pieces);
   if (error == 0) return Outcome::kSuccess;
   ReportError("write error", error);
-  OutputFailed() = true;
   return Outcome::kOutputFailed;
 }
 

@@ -9,8 +9,7 @@ namespace polysum {
 
 /// Writes "NAME: subject: <the system's text for error>" and a line feed to standard
 /// error, in one write. NAME is the start-up program name; it and `subject` are quoted
-/// where they would not show as they are (see `ShowsAsItIs`). Once standard output has
-/// failed, nothing more is reported: the run is ending on that failure.
+/// where they would not show as they are (see `ShowsAsItIs`).
 void ReportError(std::string_view subject, int error);
 
 /// Writes "NAME: text" and a line feed to standard error, NAME being the start-up program
@@ -23,8 +22,8 @@ void ReportFailure(std::string_view text) noexcept;
 /// once: a line is never held back, so a reader sees it as soon as it is complete, and a
 /// line of up to the pipe's atomic size never mixes with those of a run sharing the
 /// pipe. A closed pipe ends the process by the broken-pipe signal; any other failure is
-/// reported as a write error, once, and gives `Outcome::kOutputFailed`, as does every
-/// later call.
+/// reported as a write error and gives `Outcome::kOutputFailed`, after which the caller
+/// writes nothing more: the run is ending on that failure.
 Outcome WriteOutput(std::initializer_list<std::string_view> pieces);
 
 }  // namespace polysum

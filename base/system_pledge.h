@@ -1,9 +1,10 @@
 #pragma once
 
-// The one call that differs by platform, in a file of its own for each: OpenBSD's
-// pledge(2) there, nothing elsewhere. Everything around it (which promises, when, and
-// what a refusal prints) is the same code in every build. No includes, so that the
-// OpenBSD file compiles against that system's C headers alone.
+// The one call that differs by platform, in a file of its own for each, built as a
+// library of its own (base/CMakeLists.txt): OpenBSD's pledge(2) there, nothing elsewhere.
+// Everything around it (which promises, when, and what a refusal prints) is the same code
+// in every build. No includes, so that the OpenBSD file compiles against that system's C
+// headers alone.
 
 namespace polysum {
 

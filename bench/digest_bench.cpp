@@ -1,15 +1,16 @@
 // Digest speed per tool through the program's own digest class, fed the way files are
-// read: 8192 bytes per update.
+// read: one read's bytes per update.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
-#include "digest/hash_names.h"
+#include "base/io.h"
+#include "digest/digest.h"
 
 namespace {
 
-constexpr std::size_t kReadSize = 8192;
+using polysum::kReadSize;
 
 // Steady-state throughput: one long message, one update per iteration.
 void DigestUpdates(benchmark::State& state, std::string_view tool_name) {
@@ -32,7 +33,7 @@ void DigestSmallMessage(benchmark::State& state, std::string_view tool_name) {
 }
 
 const bool kRegistered = [] {
-  for (const polysum::HashAlgorithm& algorithm : polysum::HashNames) {
+  for (const polysum::Tool& algorithm : polysum::HashNames) {
     const std::string name(algorithm.tool_name);
     benchmark::RegisterBenchmark(("Digest8KiBUpdates/" + name).c_str(), DigestUpdates,
                                  algorithm.tool_name);

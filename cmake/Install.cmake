@@ -1,5 +1,5 @@
-# `cmake --install` puts the program in bin/, links the nine tool names to it (the SHA-3
-# ones beside it, the others apart, see below), and adds the manual page, with a page of
+# `cmake --install` puts the program in bin/, links every tool name to it (beside it, or
+# apart for the names that coreutils has too, see below), and adds the manual page, with a page of
 # its own for each name beside the program. DESTDIR is honoured throughout; installing
 # again, also over an older installation, succeeds. Nothing built here is run, so a
 # cross-built program installs and packages like a native one.
@@ -9,18 +9,13 @@ include(GNUInstallDirs)
 set(POLYSUM_MAN_PAGE "${POLYSUM_GENERATED_DIR}/docs/polysum.1")
 configure_file(docs/polysum.1.in "${POLYSUM_MAN_PAGE}" @ONLY)
 
-# The names that coreutils has too go to a directory of their own, lib/polysum below the
-# prefix, as in the Debian package: in bin/ they would come before the system's own tools
-# on PATH (/usr/local/bin precedes /usr/bin), and they do not behave as those do. Put
-# that directory first in PATH to use them. Configured empty, all nine names go beside
-# the program. `cmake -DPOLYSUM_COREUTILS_NAMES_DIR=DIR -P cmake_install.cmake` picks the
-# directory at install time instead.
-set(POLYSUM_COREUTILS_TOOL_NAMES md5sum sha1sum sha256sum sha384sum sha512sum)
-foreach(name IN LISTS POLYSUM_COREUTILS_TOOL_NAMES)
-  if(NOT name IN_LIST POLYSUM_TOOL_NAMES)
-    message(FATAL_ERROR "${name} is not a tool name")
-  endif()
-endforeach()
+# The names that coreutils has too (POLYSUM_COREUTILS_TOOL_NAMES, from the tool table) go
+# to a directory of their own, lib/polysum below the prefix, as in the Debian package: in
+# bin/ they would come before the system's own tools on PATH (/usr/local/bin precedes
+# /usr/bin), and they do not behave as those do. Put that directory first in PATH to use
+# them. Configured empty, every name goes beside the program.
+# `cmake -DPOLYSUM_COREUTILS_NAMES_DIR=DIR -P cmake_install.cmake` picks the directory at
+# install time instead.
 # A build directory configured when empty was the default holds an empty value that no
 # one chose; it takes the new default.
 get_property(polysum_names_dir_help CACHE POLYSUM_COREUTILS_NAMES_DIR PROPERTY HELPSTRING)

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstddef>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum {
 
@@ -35,7 +35,7 @@ struct ServedAlgorithm {
 template <std::size_t N>
 constexpr bool MatchesToolTable(const std::array<ServedAlgorithm, N>& served) {
   for (const ServedAlgorithm& entry : served) {
-    for (const HashAlgorithm& tool : HashNames) {
+    for (const Tool& tool : HashNames) {
       if (tool.algorithm == entry.algorithm && tool.digest_size != entry.backend.digest_size) {
         return false;
       }

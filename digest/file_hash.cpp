@@ -74,7 +74,7 @@ Outcome FileHash(std::string_view tool_name, const char* path) {
   if (!file.Valid()) return Outcome::kSuccess;
   // The buffer lives on the stack: with many small files, a heap block per file costs
   // more than digesting them.
-  std::array<char, kFileReadSize> buffer;
+  std::array<char, kReadSize> buffer;
   Digest digest(tool_name);
   const std::optional<StreamOutcome> read = ReadFile(file.Get(), buffer, digest);
   if (!read) return Outcome::kSuccess;
@@ -82,7 +82,7 @@ Outcome FileHash(std::string_view tool_name, const char* path) {
     ReportError(path, read->read_error);
     return Outcome::kInputFailed;
   }
-  const HexDigest hex = digest.FinishHexInPlace();
+  const HexDigest hex = digest.FinishHex();
   return WriteOutput({hex.Text(), "  ", path, "\n"});
 }
 

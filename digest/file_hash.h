@@ -7,12 +7,9 @@
 #include <string_view>
 
 #include "base/outcome.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum {
-
-/// Size of the one buffer a file is read through.
-inline constexpr std::size_t kFileReadSize = 8192;
 
 /// What reading a file into a digest came to.
 struct StreamOutcome {

@@ -106,13 +106,6 @@ void PathList::SortUnique() {
   offsets_.erase(std::unique(offsets_.begin(), offsets_.end(), same), offsets_.end());
 }
 
-std::vector<std::string> PathList::ToStrings() const {
-  std::vector<std::string> strings;
-  strings.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) strings.emplace_back(c_str(i));
-  return strings;
-}
-
 void ExpandPattern(std::string_view pattern, PathList& paths) {
   // No file name holds a NUL byte, and the system calls would stop at it.
   if (pattern.find('\0') != std::string_view::npos) return;

@@ -40,8 +40,6 @@ class PathList {
   [[nodiscard]] const char* c_str(std::size_t index) const {
     return bytes_.data() + offsets_[index];
   }
-  /// The paths in order, as strings; for tests and messages.
-  [[nodiscard]] std::vector<std::string> ToStrings() const;
 
  private:
   std::vector<char> bytes_;

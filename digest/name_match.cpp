@@ -147,10 +147,4 @@ bool NamePattern::Matches(std::string_view name) const {
   return false;
 }
 
-MatchResult MatchName(std::string_view pattern, std::string_view name) {
-  const std::optional<NamePattern> compiled = NamePattern::Compile(pattern);
-  if (!compiled) return MatchResult::kMalformed;
-  return compiled->Matches(name) ? MatchResult::kMatch : MatchResult::kNoMatch;
-}
-
 }  // namespace polysum

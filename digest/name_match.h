@@ -51,11 +51,4 @@ class NamePattern {
   std::vector<Range> ranges_;
 };
 
-/// The outcome of matching one name.
-enum class MatchResult : std::uint8_t { kMatch, kNoMatch, kMalformed };
-
-/// Matches `name` against `pattern`; a malformed pattern is reported as such whatever
-/// the name.
-MatchResult MatchName(std::string_view pattern, std::string_view name);
-
 }  // namespace polysum

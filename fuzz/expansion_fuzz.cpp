@@ -167,7 +167,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     operands.push_back(tree.prefix() + std::string(piece));
     input.remove_prefix(nul == std::string_view::npos ? input.size() : nul + 1);
   }
-  const std::vector<std::string> listed = polysum::GetFileList(operands).ToStrings();
+  const polysum::PathList paths = polysum::GetFileList(operands);
+  std::vector<std::string> listed;
+  for (std::size_t i = 0; i < paths.size(); ++i) listed.emplace_back(paths.c_str(i));
 
   std::set<std::string, decltype(&Before)> expected(&Before);
   for (const std::string& operand : operands) {

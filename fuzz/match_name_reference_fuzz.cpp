@@ -3,29 +3,13 @@
 // matcher written from the rules does.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "digest/name_match.h"
 #include "fuzz/reference/name_match_reference.h"
 
-namespace {
-
-using polysum::MatchResult;
 using polysum::fuzz::ReferenceMatch;
-
-MatchResult Expected(std::string_view pattern, std::string_view name) {
-  switch (polysum::fuzz::ReferenceMatchName(pattern, name)) {
-    case ReferenceMatch::kMatch:
-      return MatchResult::kMatch;
-    case ReferenceMatch::kNoMatch:
-      return MatchResult::kNoMatch;
-    case ReferenceMatch::kMalformed:
-      break;
-  }
-  return MatchResult::kMalformed;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The reference remembers a result per pair of positions; longer inputs add nothing.
@@ -40,9 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // are tried cut at every byte.
   constexpr std::size_t kAllPrefixesUpTo = 64;
   const std::size_t shortest = name.size() <= kAllPrefixesUpTo ? 0 : name.size();
+  const std::optional<polysum::NamePattern> compiled = polysum::NamePattern::Compile(pattern);
   for (std::size_t length = shortest; length <= name.size(); ++length) {
     const std::string_view prefix = name.substr(0, length);
-    if (polysum::MatchName(pattern, prefix) != Expected(pattern, prefix)) std::abort();
+    const ReferenceMatch expected = polysum::fuzz::ReferenceMatchName(pattern, prefix);
+    const bool matched = compiled && compiled->Matches(prefix);
+    if ((expected == ReferenceMatch::kMalformed) == compiled.has_value() ||
+        matched != (expected == ReferenceMatch::kMatch)) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -10,7 +10,7 @@
 
 #include "app/path_rules.h"
 #include "base/messages.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "install/running_program.h"
 
 namespace polysum {
@@ -64,7 +64,7 @@ Outcome InstallShortcut(std::string_view directory) {
   // Linking is the job and the report comes second: once a report line is lost (and
   // reported), the rest of the report is dropped, but every name is still linked.
   Outcome outcome = Outcome::kSuccess;
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     const std::string link_path = *target + std::string(tool.tool_name);
     const bool linked = CreateHardLink(*executable, link_path, *program);
     if (outcome == Outcome::kSuccess) {

@@ -86,7 +86,7 @@ bool HoldsOwnImage(int fd) {
   if (runs.empty()) return false;
   std::uint64_t end = 0;
   for (const Run& run : runs) end = std::max(end, run.offset + run.bytes.size());
-  std::array<char, 8192> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+  std::array<char, kReadSize> buffer;  // NOLINT(cppcoreguidelines-pro-type-member-init)
   std::uint64_t position = 0;
   while (position < end) {
     const std::ptrdiff_t got = ReadSome(fd, buffer);

@@ -2,7 +2,7 @@
 
 namespace polysum {
 
-/// Whether the file open as `fd`, read from where it stands in 8192-byte reads, is the
+/// Whether the file open as `fd`, read from where it stands in reads of `kReadSize` bytes, is the
 /// image of the running program: the same ELF header and program headers as the ones
 /// mapped in memory, and the same bytes in every loaded segment that may be read and is
 /// never written.

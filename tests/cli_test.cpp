@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/case_name.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DispatchTest, ::testing::ValuesIn(kDispatchCases
                          test::CaseName());
 
 TEST_F(CommandLineTest, EveryToolDigestsStandardInput) {
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     for (const test::Message message : {test::kEmpty, test::kAbc, test::k896Bits}) {
       const std::string name(tool.tool_name);
       Expect({.name = name + ", message " + std::to_string(message),

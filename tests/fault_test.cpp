@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/io.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/background_run.h"
 #include "tests/support/install_report.h"
 #include "tests/support/known_answers.h"
@@ -106,10 +106,10 @@ TEST_F(FaultTest, ADirectoryThatCanBeReadIsStillSkipped) {
 
 TEST_F(FaultTest, AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd) {
   // Bytes "a" when the size is taken, after the first read; one million once the growth
-  // is in, before the second: many reads past the size the program saw. 8192 bytes fill
-  // the first read exactly, 16384 the second.
+  // is in, before the second: many reads past the size the program saw. kReadSize bytes
+  // fill the first read exactly, twice that the second.
   constexpr std::size_t kGrown = 1'000'000;
-  for (const std::size_t size : {10000, 8192, 16384}) {
+  for (const std::size_t size : {std::size_t{10000}, kReadSize, 2 * kReadSize}) {
     dir_.Write("grows", std::string(size, 'a'));
     Expect({.name = "growing from " + std::to_string(size),
             .argv = {kPolysum, "sha256sum", "grows"},
@@ -336,7 +336,7 @@ TEST_F(FaultTest, TheEnvironmentCannotReconfigureTheCryptoLibrary) {
 }
 
 // A crypto library forced into its FIPS mode must still give every tool its digest.
-class ForcedFipsModeTest : public ::testing::TestWithParam<HashAlgorithm> {};
+class ForcedFipsModeTest : public ::testing::TestWithParam<Tool> {};
 
 TEST_P(ForcedFipsModeTest, ChangesNoDigest) {
   const std::string tool(GetParam().tool_name);
@@ -348,7 +348,7 @@ TEST_P(ForcedFipsModeTest, ChangesNoDigest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTool, ForcedFipsModeTest, ::testing::ValuesIn(HashNames),
-                         [](const ::testing::TestParamInfo<HashAlgorithm>& param_info) {
+                         [](const ::testing::TestParamInfo<Tool>& param_info) {
                            return std::string(param_info.param.tool_name);
                          });
 

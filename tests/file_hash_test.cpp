@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/io.h"
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -39,7 +39,7 @@ TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
   dir.Write("empty", "");
   dir.Write("million", test::TestMessage(test::kMillionA));  // 122 full reads and a short one
   std::string pattern;
-  for (int i = 0; i < 2 * 8192; ++i) pattern.push_back(static_cast<char>(i % 251));
+  for (std::size_t i = 0; i < 2 * kReadSize; ++i) pattern.push_back(static_cast<char>(i % 251));
   dir.Write("two-reads", pattern);  // ends exactly on a read boundary
   std::vector<Case> cases;
   const auto add = [&](const std::string& tool, const std::string& file,
@@ -49,7 +49,7 @@ TEST(FileHash, PrintsOneLinePerFileUnderEachTool) {
                      .out = digest + "  " + file + "\n"});
   };
   // Every tool on the published "abc" and one-million-"a" messages, and the empty file.
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     const std::string name(tool.tool_name);
     add(name, "empty", test::KnownDigest(tool.algorithm, test::kEmpty));
     add(name, "abc", test::KnownDigest(tool.algorithm, test::kAbc));
@@ -211,7 +211,7 @@ TEST(DigestStream, ReportsTheBytesDigestedAndHowReadingEnded) {
   const StreamOutcome outcome = DigestStream(reader.Get(), buffer, digest);
   EXPECT_EQ(outcome.bytes_digested, 3U);
   EXPECT_EQ(outcome.read_error, 0);
-  EXPECT_EQ(digest.FinishHex(), kAbcSha256);
+  EXPECT_EQ(digest.FinishHex().Text(), kAbcSha256);
 
   const TempDir dir;
   const UniqueFd directory(open(dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -234,10 +234,10 @@ TEST(DigestStream, StopsAtAKnownSizeOnlyAfterAShortReadThatReachesIt) {
     int read_error;
   };
   const SizeCase cases[] = {
-      {3, 8192, 0},                       // the short read reaches the size: done
-      {0, 8192, EAGAIN},                  // no size known
-      {2, 8192, EAGAIN},                  // the size does not match what came
-      {4, 8192, EAGAIN}, {3, 3, EAGAIN},  // a full read may end exactly at the end, or not
+      {3, kReadSize, 0},                       // the short read reaches the size: done
+      {0, kReadSize, EAGAIN},                  // no size known
+      {2, kReadSize, EAGAIN},                  // the size does not match what came
+      {4, kReadSize, EAGAIN}, {3, 3, EAGAIN},  // a full read may end exactly at the end, or not
   };
   for (const SizeCase& c : cases) {
     ASSERT_EQ(write(writer.Get(), "abc", 3), 3);

@@ -75,6 +75,14 @@ class ScopedWorkingDirectory {
   UniqueFd previous_;
 };
 
+// The paths of `operands`' list, in order.
+Paths Listed(const Paths& operands) {
+  const PathList list = GetFileList(operands);
+  Paths paths;
+  for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.c_str(i));
+  return paths;
+}
+
 class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,7 +95,7 @@ class FileListTest : public ::testing::Test {
 
   void ExpectList(const Paths& operands, const Paths& expected) const {
     const ScopedWorkingDirectory inside(tree_.root());
-    EXPECT_EQ(GetFileList(operands).ToStrings(), expected) << ::testing::PrintToString(operands);
+    EXPECT_EQ(Listed(operands), expected) << ::testing::PrintToString(operands);
   }
 
   TempDir tree_;
@@ -167,8 +175,7 @@ TEST(FileList, FindsAFileManyWildcardLevelsDown) {
   const std::size_t depth = 40;
   tree.Write(Repeat("d/", depth) + "f", "");
   const ScopedWorkingDirectory inside(tree.root());
-  EXPECT_EQ(GetFileList(Paths{Repeat("*/", depth) + "?"}).ToStrings(),
-            Paths{Repeat("d/", depth) + "f"});
+  EXPECT_EQ(Listed(Paths{Repeat("*/", depth) + "?"}), Paths{Repeat("d/", depth) + "f"});
 }
 
 }  // namespace

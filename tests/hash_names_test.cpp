@@ -1,5 +1,3 @@
-#include "digest/hash_names.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "digest/digest.h"
 #include "tests/support/known_answers.h"
 
 namespace polysum {
@@ -36,7 +35,7 @@ std::string ToolNameFor(std::string_view published_name) {
 }
 
 TEST(HashNames, EveryToolIsNamedForItsAlgorithm) {
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     const auto* vectors = std::find_if(
         std::begin(kPublishedVectors), std::end(kPublishedVectors),
         [&](const test::PublishedVectors& v) { return v.algorithm == tool.algorithm; });
@@ -56,7 +55,7 @@ TEST(HashNames, OrderRunsFromMdFiveToShaThreeFiveTwelveAsPublished) {
 }
 
 TEST(StrHash, MatchesPublishedVectorsForEveryTool) {
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     for (const Message message :
          {test::kEmpty, test::kAbc, test::k448Bits, test::k896Bits, test::kMillionA}) {
       EXPECT_EQ(StrHash(tool.tool_name, TestMessage(message)), KnownDigest(tool.algorithm, message))
@@ -67,14 +66,14 @@ TEST(StrHash, MatchesPublishedVectorsForEveryTool) {
 
 TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
   const std::string& message = TestMessage(test::k896Bits);
-  for (const HashAlgorithm& algorithm : HashNames) {
+  for (const Tool& algorithm : HashNames) {
     const std::string expected = StrHash(algorithm.tool_name, message);
     for (const std::size_t chunk : {1U, 3U, 64U, 71U, 200U}) {
       Digest digest(algorithm.tool_name);
       for (std::size_t at = 0; at < message.size(); at += chunk) {
         digest.Update(std::string_view(message).substr(at, chunk));
       }
-      EXPECT_EQ(digest.FinishHex(), expected) << algorithm.tool_name << ", chunk " << chunk;
+      EXPECT_EQ(digest.FinishHex().Text(), expected) << algorithm.tool_name << ", chunk " << chunk;
     }
   }
 }
@@ -82,20 +81,20 @@ TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
 // Every library keeps its state differently (a struct in the object, a handle), so a
 // copy and a move are checked for each tool.
 TEST(Digest, CopyAndMoveContinueIndependently) {
-  for (const HashAlgorithm& algorithm : HashNames) {
+  for (const Tool& algorithm : HashNames) {
     Digest original(algorithm.tool_name);
     original.Update("ab");
     Digest copy = original.Copy();
     Digest moved = std::move(original);
     copy.Update("c");
     moved.Update("x");
-    EXPECT_EQ(copy.FinishHex(), StrHash(algorithm.tool_name, "abc")) << algorithm.tool_name;
-    EXPECT_EQ(moved.FinishHex(), StrHash(algorithm.tool_name, "abx")) << algorithm.tool_name;
+    EXPECT_EQ(copy.FinishHex().Text(), StrHash(algorithm.tool_name, "abc")) << algorithm.tool_name;
+    EXPECT_EQ(moved.FinishHex().Text(), StrHash(algorithm.tool_name, "abx")) << algorithm.tool_name;
   }
 }
 
 TEST(HashNames, DigestSizesMatchTheHexLength) {
-  for (const HashAlgorithm& algorithm : HashNames) {
+  for (const Tool& algorithm : HashNames) {
     EXPECT_EQ(StrHash(algorithm.tool_name, "").size(), algorithm.digest_size * 2)
         << algorithm.tool_name;
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/case_name.h"
 #include "tests/support/links.h"
 #include "tests/support/run_program.h"
@@ -41,7 +42,7 @@ std::string Unwrapped(std::string_view text) {
 std::vector<std::string_view> ToolNames() {
   std::vector<std::string_view> names;
   names.reserve(HashNames.size());
-  for (const HashAlgorithm& tool : HashNames) names.emplace_back(tool.tool_name);
+  for (const Tool& tool : HashNames) names.emplace_back(tool.tool_name);
   return names;
 }
 
@@ -62,10 +63,18 @@ void Backdate(const std::string& path) {
       path, std::filesystem::last_write_time(POLYSUM_BUILT_PROGRAM) - std::chrono::hours(24));
 }
 
-// The names that a system package links apart from the program, since the system's own
-// tools hold them.
-const std::set<std::string_view> kCoreutilsNames = {"md5sum", "sha1sum", "sha256sum", "sha384sum",
-                                                    "sha512sum"};
+// The names that the tool table marks as coreutils' too, which a system package links
+// apart from the program, since the system's own tools hold them.
+const std::set<std::string_view> kCoreutilsNames = [] {
+  std::set<std::string_view> names;
+  std::string_view list = POLYSUM_COREUTILS_TOOL_NAMES;
+  while (!list.empty()) {
+    const std::size_t space = std::min(list.find(' '), list.size());
+    names.insert(list.substr(0, space));
+    list.remove_prefix(std::min(space + 1, list.size()));
+  }
+  return names;
+}();
 
 // The names of the entries in `dir`.
 std::set<std::string> EntryNames(const std::string& dir) {
@@ -175,6 +184,20 @@ class StagedInstall {
   std::string stage_ = tmp_.Path("stage");
   std::string search_path_ = "/usr/bin:/bin";
 };
+
+// The table's column says which names coreutils ships: the install step keeps exactly
+// those out of bin/. Checked against the coreutils of this system, where there is one.
+TEST(InstallRule, TheCoreutilsColumnNamesTheToolsThatCoreutilsShips) {
+  std::set<std::string_view> shipped;
+  for (const std::string_view name : ToolNames()) {
+    const std::string path = "/usr/bin/" + std::string(name);
+    if (access(path.c_str(), X_OK) != 0) continue;
+    const RunResult version = RunCase({.argv = {path, "--version"}, .binary = path});
+    if (Contains(version.out, "(GNU coreutils)")) shipped.insert(name);
+  }
+  if (shipped.empty()) GTEST_SKIP() << "no tool name is a program of GNU coreutils here";
+  EXPECT_EQ(shipped, kCoreutilsNames);
+}
 
 // By default no name that coreutils has too lands in bin/, where it would come before the
 // system's own tools on PATH.
@@ -295,7 +318,7 @@ TEST(InstallRule, GivesEachNameBesideTheProgramAManualPage) {
   const std::string man1 = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1");
   const std::pair<const char*, std::optional<std::string>> rounds[] = {
       {"first", std::nullopt},
-      {"all nine beside the program", ""},
+      {"every name beside the program", ""},
       {"back to the default", std::nullopt},
       {"again", std::nullopt},
   };

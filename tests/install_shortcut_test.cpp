@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 #include "tests/support/case_name.h"
 #include "tests/support/elf_file.h"
 #include "tests/support/install_report.h"
@@ -74,7 +74,7 @@ class InstallShortcutTest : public ::testing::Test {
   [[nodiscard]] std::string Bin() const { return tmp_.Path("bin/"); }
 
   void ExpectAllLinked() const {
-    for (const HashAlgorithm& tool : HashNames) {
+    for (const Tool& tool : HashNames) {
       EXPECT_TRUE(SameFile(Bin() + std::string(tool.tool_name), program_)) << tool.tool_name;
     }
   }
@@ -196,8 +196,7 @@ TEST_F(InstallShortcutTest, ArgumentZeroMustNameTheRunningProgram) {
           .argv = {"{root}/prog/symbolic", "-install", "bin"},
           .out = Report(Bin(), tmp_.Path("prog/symbolic"), true)});
   ExpectAllLinked();
-  for (const HashAlgorithm& tool : HashNames)
-    std::filesystem::remove(Bin() + std::string(tool.tool_name));
+  for (const Tool& tool : HashNames) std::filesystem::remove(Bin() + std::string(tool.tool_name));
 
   std::filesystem::create_hard_link(program_, tmp_.Path("prog/hard"));
   Expect({.name = "hard link to the program",
@@ -310,7 +309,7 @@ TEST_F(InstallImageCheckTest, OnlyTheProgramsImageIsLinked) {
   };
   for (const auto& [name, file] : linked) {
     Expect({.name = name, .argv = {name, "-install", "bin"}, .out = Report(Bin(), name, true)});
-    for (const HashAlgorithm& tool : HashNames) {
+    for (const Tool& tool : HashNames) {
       EXPECT_TRUE(SameFile(Bin() + std::string(tool.tool_name), file))
           << name << " " << tool.tool_name;
     }
@@ -459,7 +458,7 @@ TEST_F(InstallShortcutTest, InstallValueMayLookLikeAnOption) {
 
 TEST_F(InstallShortcutTest, EachCreatedNameSelectsItsAlgorithm) {
   ASSERT_EQ(Install("bin").out, Report(Bin(), program_, true));
-  for (const HashAlgorithm& tool : HashNames) {
+  for (const Tool& tool : HashNames) {
     const std::string link = Bin() + std::string(tool.tool_name);
     ExpectCase({.name = link,
                 .argv = {link},

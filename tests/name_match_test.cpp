@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace polysum {
 namespace {
 
-constexpr MatchResult kYes = MatchResult::kMatch;
-constexpr MatchResult kNo = MatchResult::kNoMatch;
-constexpr MatchResult kBad = MatchResult::kMalformed;
+// Whether `name` matches `pattern`, or nothing when the pattern does not compile.
+using MatchResult = std::optional<bool>;
+constexpr MatchResult kYes = true;
+constexpr MatchResult kNo = false;
+constexpr MatchResult kBad = std::nullopt;
+
+MatchResult MatchName(std::string_view pattern, std::string_view name) {
+  const std::optional<NamePattern> compiled = NamePattern::Compile(pattern);
+  if (!compiled) return kBad;
+  return compiled->Matches(name);
+}
 
 struct MatchCase {
   std::string pattern;

@@ -74,7 +74,7 @@ class ProgramImage : public ::testing::Test {
 
 TEST_F(ProgramImage, AByteIdenticalCopyPassesAndOneWithBytesInFrontDoesNot) {
   const std::string& own = OwnFile();
-  ASSERT_GT(own.size(), 2U * 8192) << "this test reads its own program";
+  ASSERT_GT(own.size(), 2 * kReadSize) << "this test reads its own program";
   EXPECT_TRUE(HoldsOwnImage("copy", own));
   EXPECT_FALSE(HoldsOwnImage("empty", ""));
   EXPECT_FALSE(HoldsOwnImage("one byte in front", "#" + own));
@@ -82,13 +82,13 @@ TEST_F(ProgramImage, AByteIdenticalCopyPassesAndOneWithBytesInFrontDoesNot) {
   EXPECT_FALSE(HoldsOwnImage("another program in front", test::ReadFile("/bin/sh") + own));
 }
 
-// One changed byte anywhere in what is compared is found, wherever the reads of 8192
-// bytes happen to cut the file: at the edges of the first and second reads, and at the
+// One changed byte anywhere in what is compared is found, wherever the reads happen to
+// cut the file: at the edges of the first and second reads, and at the
 // first and last byte of every header and segment.
 TEST_F(ProgramImage, OneChangedByteIsFoundAtEveryEdge) {
   const std::string& own = OwnFile();
   const std::vector<Span> spans = ComparedSpans(own);
-  std::vector<std::uint64_t> offsets = {8191, 8192, 16383, 16384};
+  std::vector<std::uint64_t> offsets = {kReadSize - 1, kReadSize, 2 * kReadSize - 1, 2 * kReadSize};
   for (const Span& span : spans)
     offsets.insert(offsets.end(), {span.offset, span.offset + span.size - 1});
   for (const std::uint64_t offset : offsets) {

@@ -40,7 +40,7 @@ def read_tool_table() -> list[Tool]:
     tools = []
     for line in TOOL_TABLE.read_text(encoding="utf-8").splitlines():
         if line.strip() and not line.lstrip().startswith("#"):
-            name, algorithm, _ = line.split()
+            name, algorithm, *_ = line.split()
             tools.append(Tool(name, algorithm))
     return tools
 

@@ -23,13 +23,13 @@ if(NOT POLYSUM_HAVE_SECCOMP_FILTERS OR CMAKE_CROSSCOMPILING_EMULATOR OR POLYSUM_
   return()
 endif()
 
-add_library(polysum_pledge_emulation OBJECT pledge/seccomp_pledge.cpp)
-target_link_libraries(polysum_pledge_emulation PUBLIC polysum_core)
+add_library(polysum_pledge_emulation STATIC pledge/seccomp_pledge.cpp)
+target_include_directories(polysum_pledge_emulation PUBLIC ${PROJECT_SOURCE_DIR})
 
-# The program as shipped, but for the final call: an object given on the link line is
-# used in place of the archive's member that defines the same function.
+# The program as shipped, but for the final call: the emulation is linked in place of
+# the library that holds the system's call.
 add_executable(polysum_pledge_emulated ${PROJECT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(polysum_pledge_emulated PRIVATE polysum_pledge_emulation polysum_core)
+target_link_libraries(polysum_pledge_emulated PRIVATE polysum_core polysum_pledge_emulation)
 polysum_link_runtime_statically(polysum_pledge_emulated)
 # Named as the program is, since messages begin with the name it was started by.
 set_target_properties(polysum_pledge_emulated PROPERTIES OUTPUT_NAME polysum

@@ -31,7 +31,7 @@ std::string KnownDigest(Algorithm algorithm, Message message) {
 
 std::string KnownDigest(std::string_view tool_name, Message message) {
   const auto* tool = std::find_if(HashNames.begin(), HashNames.end(),
-                                  [&](const HashAlgorithm& t) { return t.tool_name == tool_name; });
+                                  [&](const Tool& t) { return t.tool_name == tool_name; });
   if (tool == HashNames.end()) {
     ADD_FAILURE() << "no tool is named " << tool_name;
     return "";

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 namespace polysum::test {
 

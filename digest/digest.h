@@ -8,35 +8,28 @@
 
 namespace polysum {
 
-/// The digest algorithms behind the tools.
+/// The digest algorithms behind the tools, in table order; made from
+/// digest/tool_table.txt.
 enum class Algorithm : unsigned char {
-  kMd5,
-  kSha1,
-  kSha256,
-  kSha384,
-  kSha512,
-  kSha3_224,
-  kSha3_256,
-  kSha3_384,
-  kSha3_512,
+#include "digest/algorithms.inc"
 };
 
 /// One tool of the program: the name it answers to and the digest behind it.
-struct HashAlgorithm {
+struct Tool {
   std::string_view tool_name;
   Algorithm algorithm;
   std::size_t digest_size;  ///< Digest length in bytes.
 };
 
-/// The nine tools in their fixed order; the index is the tool's table index. The rows
-/// are made from digest/tool_table.txt.
-inline constexpr auto HashNames = std::to_array<HashAlgorithm>({
+/// The tools in their fixed order; the index is the tool's table index. The rows are
+/// made from digest/tool_table.txt.
+inline constexpr auto HashNames = std::to_array<Tool>({
 #include "digest/tool_table.inc"
 });
 
 /// Index of the first entry of `table` whose tool name equals `text` byte for
 /// byte, or -1 when none does.
-int InArray(std::span<const HashAlgorithm> table, std::string_view text);
+int InArray(std::span<const Tool> table, std::string_view text);
 
 /// The longest digest of any tool, in bytes.
 inline constexpr std::size_t kMaxDigestSize = 64;
@@ -65,7 +58,7 @@ class Digest {
   static constexpr std::size_t kContextSize = 216;
   static constexpr std::size_t kContextAlignment = 16;
 
-  /// A fresh digest for `tool_name`, which must be one of the nine tool names.
+  /// A fresh digest for `tool_name`, which must be a tool name of the table.
   explicit Digest(std::string_view tool_name);
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;
@@ -78,10 +71,9 @@ class Digest {
 
   void Update(std::string_view bytes);
 
-  /// Finishes the digest and returns it as lowercase hexadecimal. Call once, and only
-  /// one of the two.
-  std::string FinishHex();
-  HexDigest FinishHexInPlace();
+  /// Finishes the digest and returns it as lowercase hexadecimal. Call once: the state
+  /// is spent.
+  HexDigest FinishHex();
 
  private:
   /// A digest with no state yet, owning nothing.

@@ -1,4 +1,4 @@
-#include "digest/hash_names.h"
+#include "digest/digest.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,9 +15,7 @@ namespace {
 // it is defined; this bounds them all.
 // std::all_of rather than its ranges form, which libc++ 14 lacks.
 static_assert(std::all_of(std::begin(HashNames), std::end(HashNames),
-                          [](const HashAlgorithm& tool) {
-                            return tool.digest_size <= kMaxDigestSize;
-                          }));
+                          [](const Tool& tool) { return tool.digest_size <= kMaxDigestSize; }));
 
 const DigestBackend& BackendFor(std::string_view tool_name) {
   const int index = InArray(HashNames, tool_name);
@@ -40,7 +38,7 @@ constexpr auto kHexPairs = [] {
 
 }  // namespace
 
-int InArray(std::span<const HashAlgorithm> table, std::string_view text) {
+int InArray(std::span<const Tool> table, std::string_view text) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (table[i].tool_name == text) return static_cast<int>(i);
   }
@@ -95,11 +93,7 @@ void Digest::Update(std::string_view bytes) {
   if (!bytes.empty()) backend_->update(context_.data(), bytes.data(), bytes.size());
 }
 
-std::string Digest::FinishHex() {
-  return std::string(FinishHexInPlace().Text());
-}
-
-HexDigest Digest::FinishHexInPlace() {
+HexDigest Digest::FinishHex() {
   std::array<unsigned char, kMaxDigestSize> out{};
   backend_->finish(context_.data(), out.data());
   return HexDigest(std::span(out.data(), backend_->digest_size));
@@ -108,7 +102,7 @@ HexDigest Digest::FinishHexInPlace() {
 std::string StrHash(std::string_view tool_name, std::string_view bytes) {
   Digest digest(tool_name);
   digest.Update(bytes);
-  return digest.FinishHex();
+  return std::string(digest.FinishHex().Text());
 }
 
 }  // namespace polysum
