@@ -83,27 +83,114 @@ std::optional<ExpansionPlan> PlanExpansion(std::string_view pattern) {
   return plan;
 }
 
+PathList::Entry::Entry(std::size_t offset) {
+  std::memcpy(offset_words.data(), &offset, sizeof offset);
+}
+
+std::size_t PathList::Entry::Offset() const {
+  std::size_t offset = 0;
+  std::memcpy(&offset, offset_words.data(), sizeof offset);
+  return offset;
+}
+
 void PathList::Add(std::string_view path) {
-  offsets_.push_back(bytes_.size());
+  entries_.emplace_back(bytes_.size());
   bytes_.insert(bytes_.end(), path.begin(), path.end());
   bytes_.push_back('\0');
 }
 
 void PathList::Clear() {
   bytes_.clear();
-  offsets_.clear();
+  entries_.clear();
+}
+
+// The bytes that every path begins with (paths from one folder share its name and more):
+// keys taken after them tell paths apart.
+std::size_t PathList::CommonPrefixLength() const {
+  if (entries_.empty()) return 0;
+  const std::string_view first = c_str(0);
+  std::size_t common = first.size();
+  for (std::size_t i = 1; i < entries_.size() && common > 0; ++i) {
+    const char* path = c_str(i);
+    std::size_t same = 0;
+    while (same < common && path[same] == first[same]) ++same;
+    common = same;
+  }
+  return common;
+}
+
+// The four bytes from `depth` on, where none before it is the path's end, as unsigned
+// bytes in big-endian order, so that numbers compare as the bytes do; the end and what
+// follows count as 0, so that a prefix sorts first.
+std::uint32_t PathList::KeyAt(const Entry& entry, std::size_t depth) const {
+  const char* byte = bytes_.data() + entry.Offset() + depth;
+  std::uint32_t key = 0;
+  for (int i = 0; i < 4; ++i) {
+    key = key << 8 | static_cast<unsigned char>(*byte);
+    if (*byte != '\0') ++byte;
+  }
+  return key;
+}
+
+// Sorts entries [begin, end), equal before `depth`, by the rest of their paths, and marks
+// each repeat of the path before it as such.
+void PathList::SortByFullPath(std::size_t begin, std::size_t end, std::size_t depth) {
+  const auto rest = [this, depth](const Entry& entry) {
+    return bytes_.data() + entry.Offset() + depth;
+  };
+  const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(begin);
+  const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(end);
+  // strcmp compares as unsigned bytes, and the NUL that ends a prefix sorts it first.
+  std::sort(first, last,
+            [&rest](const Entry& a, const Entry& b) { return std::strcmp(rest(a), rest(b)) < 0; });
+  first->key = kKept;
+  for (auto entry = first + 1; entry != last; ++entry) {
+    entry->key = std::strcmp(rest(entry[-1]), rest(*entry)) == 0 ? kRepeat : kKept;
+  }
 }
 
 void PathList::SortUnique() {
-  // strcmp compares as unsigned bytes, and the NUL that ends a prefix sorts it first.
-  const auto less = [this](std::size_t a, std::size_t b) {
-    return std::strcmp(bytes_.data() + a, bytes_.data() + b) < 0;
+  // Sorting offsets by the paths they lead to compares bytes at scattered places of the
+  // block, a cache miss each. Instead the entries are sorted by four bytes kept beside
+  // each offset; each run that agrees in them is sorted again by the next four, and so
+  // on, with a look at the block once per entry and round. Runs too short for that are
+  // sorted by their whole paths. Pending runs are kept on a stack, not by recursion, so
+  // that paths agreeing in thousands of bytes cost no call stack. Once an entry's place
+  // is final its key says whether it repeats the path before it.
+  constexpr std::size_t kShortRun = 32;
+  struct Run {
+    std::size_t begin;
+    std::size_t end;
+    std::size_t depth;  // how many bytes the run's paths agree in, none of them their end
   };
-  const auto same = [this](std::size_t a, std::size_t b) {
-    return std::strcmp(bytes_.data() + a, bytes_.data() + b) == 0;
-  };
-  std::sort(offsets_.begin(), offsets_.end(), less);
-  offsets_.erase(std::unique(offsets_.begin(), offsets_.end(), same), offsets_.end());
+  std::vector<Run> pending;
+  if (!entries_.empty()) pending.push_back({0, entries_.size(), CommonPrefixLength()});
+  const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  while (!pending.empty()) {
+    const Run run = pending.back();
+    pending.pop_back();
+    const auto first = entries_.begin() + static_cast<std::ptrdiff_t>(run.begin);
+    const auto last = entries_.begin() + static_cast<std::ptrdiff_t>(run.end);
+    for (auto entry = first; entry != last; ++entry) entry->key = KeyAt(*entry, run.depth);
+    std::sort(first, last, by_key);
+    for (std::size_t begin = run.begin; begin < run.end;) {
+      std::size_t end = begin + 1;
+      while (end < run.end && entries_[end].key == entries_[begin].key) ++end;
+      // A key that holds the end of its paths leaves nothing to tell them apart by: they
+      // are one path, repeated.
+      const bool ended = (entries_[begin].key & 0xffU) == 0;
+      if (end - begin == 1 || ended) {
+        entries_[begin].key = kKept;
+        for (std::size_t i = begin + 1; i < end; ++i) entries_[i].key = kRepeat;
+      } else if (end - begin < kShortRun) {
+        SortByFullPath(begin, end, run.depth + 4);
+      } else {
+        pending.push_back({begin, end, run.depth + 4});
+      }
+      begin = end;
+    }
+  }
+  std::erase_if(entries_, [](const Entry& entry) { return entry.key == kRepeat; });
 }
 
 void ExpandPattern(std::string_view pattern, PathList& paths) {

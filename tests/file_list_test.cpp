@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,12 +77,16 @@ class ScopedWorkingDirectory {
   UniqueFd previous_;
 };
 
-// The paths of `operands`' list, in order.
-Paths Listed(const Paths& operands) {
-  const PathList list = GetFileList(operands);
+// The paths of `list`, in order.
+Paths PathsOf(const PathList& list) {
   Paths paths;
   for (std::size_t i = 0; i < list.size(); ++i) paths.emplace_back(list.c_str(i));
   return paths;
+}
+
+// The paths of `operands`' list, in order.
+Paths Listed(const Paths& operands) {
+  return PathsOf(GetFileList(operands));
 }
 
 class FileListTest : public ::testing::Test {
@@ -168,6 +174,64 @@ TEST_F(FileListTest, MalformedPatternsYieldNothingAndTheOthersStillCount) {
 TEST_F(FileListTest, DeepAndHugePatternsNeitherCrashNorRecurse) {
   ExpectList({Repeat("*/", 100000) + "x", "a.txt"}, {"a.txt"});
   ExpectList({Repeat("*/", 9998) + "x", Repeat("*/", 10000) + "x"}, {});
+}
+
+PathList ListOf(const Paths& paths) {
+  PathList list;
+  for (const std::string& path : paths) list.Add(path);
+  return list;
+}
+
+// The order std::string gives, which compares as unsigned bytes too, without repeats.
+Paths Reference(Paths paths) {
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  return paths;
+}
+
+TEST(PathListSort, OrdersAsUnsignedBytesWithPrefixesFirstAndDropsRepeats) {
+  const struct {
+    const char* name;
+    Paths paths;
+    Paths sorted;
+  } cases[] = {
+      {"a prefix first", {"ab", "a", "abc", "", "a"}, {"", "a", "ab", "abc"}},
+      {"bytes of 0x80 and above after the others",
+       {"d/a\xff", "d/a\x7f", "d/a\x80", "d/a\x01", "d/\xc3\xa9", "d/z"},
+       {"d/a\x01", "d/a\x7f", "d/a\x80", "d/a\xff", "d/z", "d/\xc3\xa9"}},
+      {"agreeing beyond the common prefix and the first keys",
+       {"dir/x-shared-part-10", "dir/x-shared-part-1", "dir/y", "dir/x-shared-part-0",
+        "dir/x-shared", "dir/x-shared-part-1", "dir/x-shared-part-\x80"},
+       {"dir/x-shared", "dir/x-shared-part-0", "dir/x-shared-part-1", "dir/x-shared-part-10",
+        "dir/x-shared-part-\x80", "dir/y"}},
+      {"one path, repeated", {"same/path", "same/path", "same/path"}, {"same/path"}},
+      {"nothing", {}, {}},
+  };
+  for (const auto& c : cases) {
+    PathList list = ListOf(c.paths);
+    list.SortUnique();
+    EXPECT_EQ(PathsOf(list), c.sorted) << c.name;
+  }
+}
+
+// Thousands of paths over a few bytes, high ones among them, in runs long and short that
+// agree in more bytes than one key holds, with prefixes of each other and repeats.
+TEST(PathListSort, ManyPathsAgreeingInLongRunsSortAsStrings) {
+  std::mt19937 random(35);
+  const std::string alphabet = "ab/\x01\x7f\x80\xff";
+  for (const std::size_t count : {std::size_t{40}, std::size_t{5000}}) {
+    Paths paths;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string path = i % 3 == 0 ? "folder/common-nam" : "folder/common-";
+      for (std::size_t length = random() % 14; length > 0; --length) {
+        path.push_back(alphabet[random() % alphabet.size()]);
+      }
+      paths.push_back(path);
+    }
+    PathList list = ListOf(paths);
+    list.SortUnique();
+    EXPECT_EQ(PathsOf(list), Reference(paths)) << count << " paths";
+  }
 }
 
 TEST(FileList, FindsAFileManyWildcardLevelsDown) {

@@ -20,7 +20,9 @@ namespace {
 
 // Run by bash in the new namespace with the program's command line after it: runs the
 // copy in a/ instead of the program (also where an emulator runs it), from a/, with
-// argument zero from ARGUMENT_ZERO and PWD from STARTUP_PWD, and exits with its status.
+// argument zero from ARGUMENT_ZERO, PWD from STARTUP_PWD and LD_PRELOAD from
+// PROGRAM_PRELOAD (which reaches none of the script's own commands), and exits with its
+// status.
 // Exits 77 when the inode numbers do not match. With LIST_AFTER set, lists what that
 // directory holds after the run on standard error, before the file systems go.
 constexpr const char* kMountAndRun = R"sh(set -e
@@ -39,7 +41,9 @@ for argument in "$0" "$@"; do
 done
 cd "{root}/a"
 status=0
-(export PWD="$STARTUP_PWD"; exec -a "$ARGUMENT_ZERO" "${arguments[@]}") || status=$?
+(export PWD="$STARTUP_PWD"
+ [ -z "${PROGRAM_PRELOAD:-}" ] || export LD_PRELOAD="$PROGRAM_PRELOAD"
+ exec -a "$ARGUMENT_ZERO" "${arguments[@]}") || status=$?
 [ -z "${LIST_AFTER:-}" ] || ls -A "$LIST_AFTER" >&2
 exit "$status")sh";
 
@@ -62,6 +66,12 @@ class SameFileAcrossMountsTest : public ::testing::Test {
   static Case Mounted(Case c, const std::string& pwd = "{root}/a",
                       std::vector<std::string> env = {"PATH=/usr/bin:/bin"}) {
     c.env = std::move(env);
+    // An emulator hands the preload on itself; the script does so for the program alone.
+    if (!RunsUnderEmulator()) {
+      for (std::string& entry : c.env) {
+        if (entry.starts_with("LD_PRELOAD=")) entry.replace(0, 3, "PROGRAM_");
+      }
+    }
     c.env.insert(c.env.end(), {"PROGRAM=" + PolysumBinary(), "ARGUMENT_ZERO=" + c.argv.front(),
                                "STARTUP_PWD=" + pwd});
     c.wrapper = {POLYSUM_UNSHARE, "--mount", "/bin/bash", "-c", kMountAndRun};

@@ -63,7 +63,7 @@ def parse_arguments() -> argparse.Namespace:
         parser.add_argument(f"--{name.replace('_', '-')}", type=type(full), metavar="N",
                             help=f"{meaning} (default {full}, quick {quick})")
     parser.add_argument("--build-dir", type=absolute_path, default=DEFAULT_BUILD_DIR,
-                        help="where polysum, polysum_microbench and polysum_floor are built "
+                        help="where polysum, polysum_microbench and the floors are built "
                              "(default %(default)s)")
     parser.add_argument("--skip-build", action="store_true",
                         help="use the programs already in the build directory")
@@ -91,7 +91,7 @@ def build(build_dir: Path) -> None:
                              "--build-dir")
         run_quietly(["cmake", "--preset", "default"])
     run_quietly(["cmake", "--build", build_dir, "--target", "polysum", "polysum_microbench",
-                 "polysum_floor"])
+                 "polysum_floor", "polysum_startup_floor"])
 
 
 def run_quietly(argv: list) -> None:
@@ -151,9 +151,10 @@ def main() -> int:
             build(args.build_dir)
         bench = Bench(args, args.build_dir / "polysum",
                       args.build_dir / "bench" / "polysum_microbench",
-                      args.build_dir / "bench" / "polysum_floor", read_tool_table(),
+                      args.build_dir / "bench" / "polysum_floor",
+                      args.build_dir / "bench" / "polysum_startup_floor", read_tool_table(),
                       Scoreboard(), args.baseline)
-        for program in (bench.polysum, bench.microbench, bench.floor,
+        for program in (bench.polysum, bench.microbench, bench.floor, bench.startup_floor,
                         *([bench.baseline] * bool(bench.baseline))):
             if not os.access(program, os.X_OK):
                 raise BenchError(f"{program} is missing; build it or leave --skip-build out")

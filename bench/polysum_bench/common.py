@@ -105,6 +105,7 @@ class Bench:
     polysum: Path
     microbench: Path
     floor: Path  # polysum_floor, the yardstick of the many-files sections
+    startup_floor: Path  # polysum_startup_floor, the yardstick of start-up
     tools: list[Tool]
     scoreboard: Scoreboard
     baseline: Path | None = None  # another polysum, timed beside this one

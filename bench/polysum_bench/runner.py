@@ -28,6 +28,7 @@ class Run:
     seconds: float  # wall time
     cpu_seconds: float  # user and system time
     peak_kib: int  # peak resident set
+    page_faults: int  # minor and major
 
 
 # A child's peak resident set starts at the size of the process that forked it, so a
@@ -86,7 +87,8 @@ def run(argv: list, stdin: Path | Stream | None = None, stdout: Path | None = No
     exit_code = os.waitstatus_to_exitcode(status)
     if exit_code != 0:
         raise BenchError(f"{command_text(argv)} failed with status {exit_code}")
-    return Run(seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss)
+    return Run(seconds, usage.ru_utime + usage.ru_stime, usage.ru_maxrss,
+               usage.ru_minflt + usage.ru_majflt)
 
 
 def digests_in(output: Path) -> list[str]:
@@ -119,6 +121,7 @@ class Versus:
     ratio: float  # the median of the per-round ratios polysum / peer
     peak_kib: float | None = None  # the peer's median peak, when the race measured peaks
     peak_ratio: float | None = None  # the median of the per-round peak ratios polysum / peer
+    page_faults: float | None = None  # the peer's median page faults
 
 
 @dataclasses.dataclass(frozen=True)
@@ -127,6 +130,7 @@ class Race:
     peers: list[Versus]
     baseline: Versus | None = None  # the baseline polysum, when one is timed
     peak_kib: float | None = None  # polysum's median peak, when the race measured peaks
+    page_faults: float | None = None  # polysum's median page faults
 
 
 def baseline_of(argv: list) -> list | None:
@@ -162,9 +166,10 @@ def race(ours: list, peers: list[list], rounds: int, stdin=None, expected=None,
     times = [[done.seconds for done in column] for column in runs]
     # Only the adopted runs' peaks are the programs' own.
     kib = [[float(done.peak_kib) for done in column] for column in runs] if peaks else None
+    faults = [statistics.median(done.page_faults for done in column) for column in runs]
     versus = [Versus(statistics.median(times[column]), median_ratios(times[0], times[column]),
                      *((statistics.median(kib[column]), median_ratios(kib[0], kib[column]))
-                       if kib else ()))
+                       if kib else (None, None)), faults[column])
               for column in range(1, len(commands))]
     seconds = statistics.median(times[0])
     before = versus.pop() if baseline else None
@@ -172,7 +177,7 @@ def race(ours: list, peers: list[list], rounds: int, stdin=None, expected=None,
         note(f"[baseline] {command_text(ours)}: this {ms(seconds)} ms, baseline "
              f"{ms(before.seconds)} ms, ratio this/baseline {ratio(before.ratio)} "
              f"({rounds} pairs)")
-    return Race(seconds, versus, before, statistics.median(kib[0]) if kib else None)
+    return Race(seconds, versus, before, statistics.median(kib[0]) if kib else None, faults[0])
 
 
 def instruction_count(argv: list) -> int:

@@ -42,36 +42,61 @@ def link_tool(bench: Bench, directory: str, name: str) -> Path:
 
 def section_startup(bench: Bench) -> None:
     runs = bench.settings.startup_runs
-    target = TARGETS["startup time"].describe()
-    heading(f"Start-up, empty standard input ({runs} paired runs)")
+    heading(f"Start-up, empty standard input ({runs} rounds: polysum, the start-up floor, "
+            "coreutils)")
     peer = bench.coreutils("Sha256")
+    floor = [bench.startup_floor]
+    # The floor prints SHA-256 whatever polysum is run as; a floor that printed nothing
+    # would make every start look slow.
+    check_digests([floor], None, [hashlib.sha256(b"").hexdigest()])
     invoked = []
-    table = Table("polysum as", "polysum ms", "coreutils ms", "ratio", verdict=f"target {target}")
+    table = Table("polysum as", "polysum ms", "floor ms", "coreutils ms", "vs floor",
+                  "vs coreutils", "faults", "floor faults",
+                  verdict=f"targets: time {TARGETS['startup time vs floor'].describe()} of the "
+                          f"floor's, {TARGETS['startup time'].describe()} of coreutils'; "
+                          f"faults {TARGETS['startup page faults over floor'].describe()} "
+                          "over the floor's")
     for algorithm in ("Sha256", "Sha3_256"):
         tool = bench.tool(algorithm)
         link = link_tool(bench, "links", tool.name)
         invoked.append((tool, link))
-        result = race([link], [peer], runs, warm_up=10,
+        result = race([link], [floor, peer], runs, warm_up=10,
                       expected=[hashlib.new(tool.hashlib_name, b"").hexdigest()])
-        versus = result.peers[0]
-        table.row(tool.name, ms(result.seconds), ms(versus.seconds), ratio(versus.ratio),
-                  bench.judge("startup time", f"polysum as {tool.name}", versus.ratio))
-    note(f"coreutils: {peer[0]}; ratio: median of the per-pair ratios polysum / coreutils.")
+        versus_floor, versus_coreutils = result.peers
+        more_faults = result.page_faults - versus_floor.page_faults
+        subject = f"polysum as {tool.name}"
+        verdicts = [bench.judge("startup time vs floor", subject, versus_floor.ratio),
+                    bench.judge("startup time", subject, versus_coreutils.ratio),
+                    bench.judge("startup page faults over floor", subject, more_faults)]
+        table.row(tool.name, ms(result.seconds), ms(versus_floor.seconds),
+                  ms(versus_coreutils.seconds), ratio(versus_floor.ratio),
+                  ratio(versus_coreutils.ratio), f"{result.page_faults:g}",
+                  f"{versus_floor.page_faults:g}",
+                  f"floor {verdicts[0]}, coreutils {verdicts[1]}, faults {verdicts[2]}")
+    note(f"floor: {floor[0]}; coreutils: {peer[0]}; ratios: medians of the per-round ratios "
+         "polysum / the other; faults: median minor and major page faults per run.")
     note(f"Starting and reaping /bin/true takes {ms(spawn_floor_seconds(runs // 3))} ms here,"
          " in every figure above.")
 
-    target = TARGETS["startup instructions"].describe()
     heading("Start-up instructions, empty standard input (valgrind --tool=callgrind)")
+    floor_count = instruction_count(floor)
     theirs = instruction_count(peer)
-    table = Table("command", "instructions", "vs coreutils", verdict=f"target {target}",
+    table = Table("command", "instructions", "vs floor", "vs coreutils",
+                  verdict=f"targets: {TARGETS['startup instructions vs floor'].describe()} of "
+                          f"the floor's, {TARGETS['startup instructions'].describe()}",
                   first_width=22)
     for tool, link in invoked:
         ours = instruction_count([link])
-        table.row(f"polysum as {tool.name}", ours, ratio(ours / theirs),
-                  bench.judge("startup instructions", f"polysum as {tool.name}", ours))
+        subject = f"polysum as {tool.name}"
+        verdicts = [bench.judge("startup instructions vs floor", subject, ours / floor_count),
+                    bench.judge("startup instructions", subject, ours)]
+        table.row(subject, ours, ratio(ours / floor_count), ratio(ours / theirs),
+                  f"floor {verdicts[0]}, count {verdicts[1]}")
         if str(link) in BASELINE:
-            table.row("  baseline", instruction_count([BASELINE[str(link)]]), "")
-    table.row(f"coreutils {Path(peer[0]).name}", theirs, "")
+            before = instruction_count([BASELINE[str(link)]])
+            table.row("  baseline", before, ratio(before / floor_count), ratio(before / theirs))
+    table.row(Path(floor[0]).name, floor_count, "", ratio(floor_count / theirs))
+    table.row(f"coreutils {Path(peer[0]).name}", theirs, "", "")
 
 
 def section_files(bench: Bench) -> None:

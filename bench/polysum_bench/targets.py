@@ -26,15 +26,21 @@ RELATIONS = {"<=": operator.le, "<": operator.lt, ">=": operator.ge}
 TARGETS = {
     "startup time": Target("<=", 0.95, stretch=0.85),
     "startup instructions": Target("<=", 300_000),
+    # The start-up floor (polysum_startup_floor) is the least a digest tool's start can
+    # cost: a C program that reads standard input and prints one line.
+    "startup time vs floor": Target("<=", 1.05),
+    "startup instructions vs floor": Target("<=", 1.10),
+    "startup page faults over floor": Target("<=", 8),
     # 3% is the noise of this machine between paired runs.
     "file time": Target("<=", 1.03),
     "file memory growth KiB": Target("<=", 1024),
     "small files time": Target("<=", 0.70),
-    # The floor (polysum_floor) does the least polysum's rules allow; 10% over it is left
-    # for the work of a general program: patterns, options, messages.
-    "many files time vs floor": Target("<=", 1.10),
+    # The floor (polysum_floor) does the least polysum's rules allow; 5% over it is left
+    # for the work of a general program: patterns, options, messages. On small files the
+    # reads weigh more than that work, and polysum's reads are the floor's.
+    "many files time vs floor": Target("<=", 1.05),
     "many files peak MiB": Target("<=", 28),
-    "spread files time vs floor": Target("<=", 1.10),
+    "spread files time vs floor": Target("<=", 1.00),
     "spread files time vs coreutils": Target("<=", 0.60),
     "stream peak KiB": Target("<", 16 * 1024),
     "share of ceiling": Target(">=", 0.50, loud=True),

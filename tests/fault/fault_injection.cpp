@@ -441,3 +441,13 @@ void* operator new[](std::size_t size, std::align_val_t alignment,
       next, kLongSize ? "_ZnamSt11align_val_tRKSt9nothrow_t" : "_ZnajSt11align_val_tRKSt9nothrow_t",
       size, alignment, tag);
 }
+
+// Preloaded into a program built with AddressSanitizer, the shim comes before the
+// sanitizer's runtime, which refuses that unless told otherwise. The program does not
+// always see ASAN_OPTIONS: the sanitizer reads it from /proc/self/environ, which a program
+// that may be run but not read cannot read. The runtime takes its defaults from this hook,
+// found in the shim; programs without the sanitizer never call it.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the sanitizer's name
+extern "C" const char* __asan_default_options() {
+  return "verify_asan_link_order=0";
+}

@@ -49,7 +49,7 @@ gtest_discover_tests(polysum_pledge_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES 
 # Suites that never start the program (unit tests, the install step's, which runs cmake,
 # and the fault shim's own, which runs a probe) need no second run.
 set(pledge_unit_suites CleanPath Digest DigestStream ExecutablePathTest FaultShimAllocations
-    FileList FileListTest FinalComponent HashNames HexDigest InArray InstallRule IsPrintable
+    FileList FileListTest FinalComponent PathListSort HashNames HexDigest InArray InstallRule IsPrintable
     IsWhiteSpace MatchName PlanExpansion ProgramImage QuoteValue ShowsAsItIs StrHash
     StreamTrimmer Table/InstallRuleLeavesAlone Table/InstallRuleMoves Table/InstallRuleRelinks
     Table/ParseOptionsTest TrimWhiteSpace UsageText WorkingDirectoryTest)

@@ -82,6 +82,23 @@ void WrapInEmulator(std::string& binary, std::vector<std::string>& argv,
   argv = std::move(wrapped);
 }
 
+// Takes a preload out of `env` and hands it to the program alone, through env(1) at the
+// end of the wrapper: the wrapper's own programs may be of another word size than the
+// program under test, and their loader would refuse the preload aloud.
+void PreloadPastWrapper(std::string& binary, std::vector<std::string>& argv,
+                        std::vector<std::string>& env) {
+  std::vector<std::string> hop = {"/usr/bin/env"};
+  std::erase_if(env, [&](const std::string& entry) {
+    if (!entry.starts_with("LD_PRELOAD=")) return false;
+    hop.push_back(entry);
+    return true;
+  });
+  if (hop.size() == 1) return;
+  argv.insert(argv.begin() + 1, binary);
+  argv.insert(argv.begin() + 1, hop.begin() + 1, hop.end());
+  binary = hop.front();
+}
+
 // The child's standard output, and what the test holds of it while the child runs.
 struct Output {
   UniqueFd fd;
@@ -228,6 +245,7 @@ pid_t StartChild(const Case& c, int in_fd, int out_fd, int err_fd) {
   std::vector<std::string> env = c.env;
   if (!kEmulator.empty() && !argv.empty() && IsElf32(binary)) WrapInEmulator(binary, argv, env);
   if (!c.wrapper.empty() && !argv.empty()) {
+    PreloadPastWrapper(binary, argv, env);
     // The wrapper runs the program by the path it is given in place of argument zero.
     argv.front() = binary;
     argv.insert(argv.begin(), c.wrapper.begin(), c.wrapper.end());

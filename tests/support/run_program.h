@@ -67,6 +67,7 @@ struct Case {
   std::string binary = PolysumBinary();
   /// A command that runs the program in turn, e.g. one that drops privileges: its first
   /// element is executed, with `binary` and the arguments after argument zero following.
+  /// A preload in `env` passes it by: env(1) at its end hands it to `binary` alone.
   std::vector<std::string> wrapper{};
 
   /// Expected standard output (empty when it is not captured) and standard error.
