@@ -30,11 +30,9 @@ constexpr std::array kStagePromises{
     // and unlink of a name that leads elsewhere.
     StagePromises{RunStage::kInstall, "stdio rpath cpath"},
     // stat and lstat of the operands, folders opened and listed, files opened for
-    // reading; libgcrypt, started by the first file's digest, reads its FIPS settings by
-    // path (access, open for reading).
+    // reading.
     StagePromises{RunStage::kFileDigests, "stdio rpath"},
-    // Descriptor 0 read, 1 written (2 on a read error). The digest has started already,
-    // and with it its library, which may read files of its own when it starts.
+    // Descriptor 0 read, 1 written (2 on a read error). The digest has started already.
     StagePromises{RunStage::kStandardInput, "stdio"},
 };
 

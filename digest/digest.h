@@ -55,7 +55,7 @@ struct DigestBackend;
 class Digest {
  public:
   /// Room and alignment for the largest state of any library behind the table.
-  static constexpr std::size_t kContextSize = 216;
+  static constexpr std::size_t kContextSize = 360;
   static constexpr std::size_t kContextAlignment = 16;
 
   /// A fresh digest for `tool_name`, which must be a tool name of the table.

@@ -58,8 +58,8 @@ constexpr const DigestBackend* FindBackend(const std::array<ServedAlgorithm, N>&
 /// another library.
 const DigestBackend* OpenSslBackend(Algorithm algorithm);
 
-/// The SHA-3 backend for `algorithm`, or nullptr when it serves another library: from
-/// libgcrypt, or from libcrypto's EVP interface, whichever the build was configured with.
+/// The backend of the program's own Keccak for `algorithm`, or nullptr when it is no
+/// SHA-3 algorithm.
 const DigestBackend* Sha3Backend(Algorithm algorithm);
 
 }  // namespace polysum

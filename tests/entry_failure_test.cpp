@@ -46,50 +46,8 @@ TEST_F(EntryFailureTest, AnOperandTooBigToHoldEndsInOutOfMemory) {
   }
 }
 
-TEST_F(EntryFailureTest, TheDigestLibraryShortOfMemoryEndsInItsFailure) {
-  dir_.Write("a", "abc");
-  ASSERT_EQ(symlink(kPolysum.c_str(), dir_.Path("sha3sum256").c_str()), 0);
-  // libgcrypt asks for over a kilobyte for each digest it opens. PWD spares the program
-  // a buffer of PATH_MAX bytes for the working directory.
-  std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_LIMIT=1000");
-  env.emplace_back("PWD={root}");
-  test::ExpectCase({.name = "the digest library short of memory",
-                    .argv = {"{root}/sha3sum256", "a"},
-                    .env = env,
-                    .err = "sha3sum256: the digest library failed\n",
-                    .status = 1},
-                   dir_.root());
-}
-
-TEST_F(EntryFailureTest, AFailureMidwayKeepsTheLinesAlreadyComplete) {
-  // libgcrypt allocates for every file, so it fails at the first file after standard
-  // output was written to, well before the last of many files.
-  constexpr int kFiles = 2000;
-  std::vector<std::string> argv = {kPolysum, "sha3sum256"};
-  std::vector<std::string> lines;
-  const std::string digest = test::KnownDigest("sha3sum256", test::kAbc);
-  for (int i = 0; i < kFiles; ++i) {
-    argv.push_back(std::to_string(100000 + i));
-    dir_.Write(argv.back(), "abc");
-    lines.push_back(digest + "  " + argv.back() + "\n");
-  }
-  const test::RunResult result = test::RunCase(
-      {.argv = argv, .env = FaultShimEnvironment("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1")},
-      dir_.root());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "polysum: the digest library failed\n");
-  std::size_t complete = 0;
-  std::string expected;
-  while (complete < lines.size() && result.out.size() > expected.size()) {
-    expected += lines[complete++];
-  }
-  EXPECT_EQ(result.out, expected);
-  EXPECT_GT(complete, 0U);
-  EXPECT_LT(complete, lines.size());
-}
-
-// The shim limits every way of allocating, since a library may use any: LibreSSL takes its
-// digest contexts from calloc, and under AddressSanitizer operator new calls no malloc.
+// The shim limits every way of allocating, since a library may use any: under
+// AddressSanitizer operator new calls no malloc.
 TEST(FaultShimAllocations, EachFailsPastTheLimitAndWorksBelowIt) {
   const char* const functions[] = {"malloc",
                                    "calloc",

@@ -321,36 +321,14 @@ TEST_F(FaultTest, TheEnvironmentCannotReconfigureTheCryptoLibrary) {
              "activate = 1\n"
              "[algorithms]\n"
              "default_properties = provider=marker\n");
-  // SHA-3 too: in a build that takes it from libcrypto's EVP interface, that is where a
-  // configuration file would be read.
-  for (const char* tool : {"sha256sum", "sha3sum256"}) {
-    Expect({.name = std::string("hostile crypto environment, ") + tool,
-            .argv = {kPolysum, tool},
-            .env = {"PATH=/usr/bin:/bin", "OPENSSL_CONF={root}/openssl.cnf",
-                    "OPENSSL_MODULES={root}/modules",
-                    "POLYSUM_MARKER_FILE={root}/module-was-loaded", "LIBGCRYPT_FORCE_FIPS_MODE=1"},
-            .input = "abc",
-            .out = test::KnownDigest(tool, test::kAbc) + "\n"});
-    EXPECT_NE(access(marker.c_str(), F_OK), 0) << tool << ": a module was loaded";
-  }
+  Expect({.name = "hostile crypto environment",
+          .argv = {kPolysum, "sha256sum"},
+          .env = {"PATH=/usr/bin:/bin", "OPENSSL_CONF={root}/openssl.cnf",
+                  "OPENSSL_MODULES={root}/modules", "POLYSUM_MARKER_FILE={root}/module-was-loaded"},
+          .input = "abc",
+          .out = test::KnownDigest("sha256sum", test::kAbc) + "\n"});
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a module was loaded";
 }
-
-// A crypto library forced into its FIPS mode must still give every tool its digest.
-class ForcedFipsModeTest : public ::testing::TestWithParam<Tool> {};
-
-TEST_P(ForcedFipsModeTest, ChangesNoDigest) {
-  const std::string tool(GetParam().tool_name);
-  test::ExpectCase({.name = tool,
-                    .argv = {kPolysum, tool},
-                    .env = {"PATH=/usr/bin:/bin", "LIBGCRYPT_FORCE_FIPS_MODE=1"},
-                    .input = "abc",
-                    .out = test::KnownDigest(GetParam().algorithm, test::kAbc) + "\n"});
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryTool, ForcedFipsModeTest, ::testing::ValuesIn(HashNames),
-                         [](const ::testing::TestParamInfo<Tool>& param_info) {
-                           return std::string(param_info.param.tool_name);
-                         });
 
 }  // namespace
 }  // namespace polysum

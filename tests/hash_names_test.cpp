@@ -56,9 +56,11 @@ TEST(HashNames, OrderRunsFromMdFiveToShaThreeFiveTwelveAsPublished) {
 
 TEST(StrHash, MatchesPublishedVectorsForEveryTool) {
   for (const Tool& tool : HashNames) {
-    for (const Message message :
-         {test::kEmpty, test::kAbc, test::k448Bits, test::k896Bits, test::kMillionA}) {
-      EXPECT_EQ(StrHash(tool.tool_name, TestMessage(message)), KnownDigest(tool.algorithm, message))
+    for (const Message message : {test::kEmpty, test::kAbc, test::k448Bits, test::k896Bits,
+                                  test::kMillionA, test::k1600BitsA3}) {
+      const std::string expected = KnownDigest(tool.algorithm, message);
+      if (expected.empty()) continue;
+      EXPECT_EQ(StrHash(tool.tool_name, TestMessage(message)), expected)
           << tool.tool_name << ", message " << message;
     }
   }

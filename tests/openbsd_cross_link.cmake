@@ -20,15 +20,13 @@ if(NOT status EQUAL 0)
   return()
 endif()
 
-# The stub root: empty archives where the build looks for libraries, and the two headers
-# it reads to find the crypto library LibreSSL.
+# The stub root: empty archives where the build looks for libraries, and the header it
+# reads to find the crypto library LibreSSL.
 set(root "${WORK_DIR}/root")
 foreach(archive IN ITEMS crypto c c++ c++abi m pthread compiler_rt)
   file(WRITE "${root}/usr/lib/lib${archive}.a" "!<arch>\n")
 endforeach()
 file(WRITE "${root}/usr/include/openssl/sha.h" "")
-file(WRITE "${root}/usr/include/openssl/opensslv.h"
-     "#define LIBRESSL_VERSION_NUMBER 0x4010000fL\n")
 # pledge(2) as OpenBSD 7.7's <unistd.h> declares it, for the one file that calls it.
 file(WRITE "${root}/usr/include/unistd.h"
      "#ifdef __cplusplus\nextern \"C\" {\n#endif\n"
@@ -44,9 +42,6 @@ execute_process(
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "The cross build does not configure:\n${configure_log}")
 endif()
-if(NOT configure_log MATCHES "SHA-3 through EVP")
-  message(FATAL_ERROR "LibreSSL was not taken for SHA-3:\n${configure_log}")
-endif()
 
 execute_process(COMMAND ninja -t commands polysum WORKING_DIRECTORY "${WORK_DIR}/build"
                 RESULT_VARIABLE status OUTPUT_VARIABLE commands)
@@ -54,6 +49,12 @@ string(REGEX MATCH "[^\n]* -o polysum [^\n]*" link "${commands}")
 if(NOT status EQUAL 0 OR NOT link)
   message(FATAL_ERROR "No link command for polysum in:\n${commands}")
 endif()
+# SHA-3 is the program's own there too: LibreSSL's is plain C and several times slower.
+foreach(source IN ITEMS keccak_digests keccak_lanes64)
+  if(NOT commands MATCHES " -c [^\n]*/digest/${source}\\.cpp")
+    message(FATAL_ERROR "digest/${source}.cpp is not compiled in:\n${commands}")
+  endif()
+endforeach()
 
 # The program's promises reach OpenBSD's own pledge(2): the build compiles the file that
 # calls it, which compiles against the system's declaration and calls it, and nothing of

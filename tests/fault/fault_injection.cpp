@@ -18,8 +18,6 @@
 //                               makes it: malloc, calloc, realloc, reallocarray,
 //                               aligned_alloc, posix_memalign, memalign, valloc, pvalloc
 //                               or operator new in any of its forms;
-//   POLYSUM_FAULT_MALLOC_AFTER_OUTPUT=1  the first allocation after output to standard
-//                               output fails, whichever function makes it;
 //   POLYSUM_FAULT_LINK_SWAP=N:P  just before the Nth linkat call, the file P is renamed over
 //                               the file the call links to, as by another process;
 //   POLYSUM_FAULT_LINK_INTERRUPTED=N  linkat is interrupted (EINTR) N times in a row before
@@ -53,8 +51,7 @@ struct Settings {
   bool read_directories = false;
   bool short_of_end = false;
   long long malloc_limit = -1;  // No limit when negative.
-  bool malloc_after_output = false;
-  long long link_swap_at = 0;  // No swap when 0.
+  long long link_swap_at = 0;   // No swap when 0.
   const char* link_swap_with = nullptr;
   long long link_interruptions = 0;
 };
@@ -74,7 +71,6 @@ const Settings& GetSettings() {
     s.short_of_end = std::getenv("POLYSUM_FAULT_SHORT_OF_END") != nullptr;
     if (const char* limit = std::getenv("POLYSUM_FAULT_MALLOC_LIMIT"))
       s.malloc_limit = std::strtoll(limit, nullptr, 10);
-    s.malloc_after_output = std::getenv("POLYSUM_FAULT_MALLOC_AFTER_OUTPUT") != nullptr;
     if (const char* swap = std::getenv("POLYSUM_FAULT_LINK_SWAP")) {
       char* colon = nullptr;
       s.link_swap_at = std::strtoll(swap, &colon, 10);
@@ -103,8 +99,6 @@ bool Chaos() {
 std::array<long long, 1024> bytes_read{};
 std::array<int, 1024> reads{};            // reads from a file since it was opened
 std::array<bool, 1024> directory_read{};  // whether a directory's bytes were handed out
-bool output_written = false;              // whether standard output has had a byte
-bool failed_after_output = false;         // whether a malloc has failed since
 
 // What a read of the directory open as `fd` gives where directories may be read: the
 // same few bytes once, then the end.
@@ -224,7 +218,6 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   const auto written = static_cast<ssize_t>(syscall(SYS_write, fd, buffer, count));
   const char* log = WriteLog(fd);
   if (log != nullptr && written >= 0) LogWrite(log, written);
-  if (fd == 1 && written > 0) output_written = true;
   return written;
 }
 
@@ -265,14 +258,10 @@ bool allocation_settings_read = false;
 }
 
 // Whether an allocation of `size` bytes is to fail, whichever function makes it: a
-// library may use any of them (LibreSSL takes its digest contexts from calloc).
+// library may use any of them.
 bool AllocationFails(size_t size) {
   if (!allocation_settings_read) return false;
   const Settings& settings = GetSettings();
-  if (settings.malloc_after_output && output_written && !failed_after_output) {
-    failed_after_output = true;
-    return true;
-  }
   return settings.malloc_limit >= 0 &&
          size >= static_cast<unsigned long long>(settings.malloc_limit);
 }

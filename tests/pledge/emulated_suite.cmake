@@ -49,10 +49,11 @@ gtest_discover_tests(polysum_pledge_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES 
 # Suites that never start the program (unit tests, the install step's, which runs cmake,
 # and the fault shim's own, which runs a probe) need no second run.
 set(pledge_unit_suites CleanPath Digest DigestStream ExecutablePathTest FaultShimAllocations
-    FileList FileListTest FinalComponent PathListSort HashNames HexDigest InArray InstallRule IsPrintable
-    IsWhiteSpace MatchName PlanExpansion ProgramImage QuoteValue ShowsAsItIs StrHash
-    StreamTrimmer Table/InstallRuleLeavesAlone Table/InstallRuleMoves Table/InstallRuleRelinks
-    Table/ParseOptionsTest TrimWhiteSpace UsageText WorkingDirectoryTest)
+    FileList FileListTest FinalComponent HashNames HexDigest InArray InstallRule IsPrintable
+    IsWhiteSpace KeccakInterleaved32 KeccakSpongeTest/* MatchName PathListSort PlanExpansion
+    ProgramImage QuoteValue ShowsAsItIs StrHash StreamTrimmer Table/InstallRuleLeavesAlone
+    Table/InstallRuleMoves Table/InstallRuleRelinks Table/ParseOptionsTest TrimWhiteSpace
+    UsageText WorkingDirectoryTest)
 list(TRANSFORM pledge_unit_suites APPEND ".*" OUTPUT_VARIABLE pledge_left_out)
 # Left out, each for its reason. The fault shim, not the program, opens a file to append
 # to, or a log to write each write's size in; the program's promises rightly allow
@@ -60,12 +61,6 @@ list(TRANSFORM pledge_unit_suites APPEND ".*" OUTPUT_VARIABLE pledge_left_out)
 list(APPEND pledge_left_out FaultTest.AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd
      FaultTest.EachLineGoesOutInAWriteOfItsOwn
      FaultTest.LinesOfMoreThan8192BytesGoOutInAWriteOfTheirOwnToo)
-# libgcrypt forced into its FIPS mode locks its secure memory (mlock), which no OpenBSD
-# promise allows; OpenBSD's build takes SHA-3 from LibreSSL, as the evp preset does.
-if(NOT POLYSUM_SHA3_SOURCE STREQUAL "evp_digests.cpp")
-  list(APPEND pledge_left_out FaultTest.TheEnvironmentCannotReconfigureTheCryptoLibrary
-       "*ForcedFipsModeTest.ChangesNoDigest/sha3sum*")
-endif()
 list(JOIN pledge_left_out ":" pledge_left_out)
 set(pledge_environment
     "POLYSUM_TEST_PROGRAM=$<TARGET_FILE:polysum_pledge_emulated>")

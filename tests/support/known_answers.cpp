@@ -7,13 +7,14 @@
 namespace polysum::test {
 
 const std::string& TestMessage(Message message) {
-  static const std::array<std::string, 5> messages = {
+  static const std::array<std::string, 6> messages = {
       "",
       "abc",
       "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
       "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmn"
       "opqrsmnopqrstnopqrstu",
       std::string(1'000'000, 'a'),
+      std::string(200, '\xa3'),
   };
   return messages.at(message);
 }

@@ -1,0 +1,55 @@
+// The four SHA-3 hash functions, on this program's own Keccak, the same on every system.
+#include <array>
+#include <new>
+#include <type_traits>
+
+#include "digest/digest_backend.h"
+#include "digest/keccak_interleaved32.h"
+#include "digest/keccak_lanes64.h"
+#include "digest/keccak_sponge.h"
+
+namespace polysum {
+namespace {
+
+// The permutation's form follows the target's word size alone.
+using KeccakForm = std::conditional_t<(sizeof(void*) >= 8), KeccakLanes64, KeccakInterleaved32>;
+using Sponge = KeccakSponge<KeccakForm>;
+static_assert(std::is_trivially_copyable_v<Sponge>);
+static_assert(sizeof(Sponge) <= Digest::kContextSize);
+static_assert(alignof(Sponge) <= Digest::kContextAlignment);
+
+template <std::size_t kDigestSize>
+struct KeccakDigest {
+  // SHA-3's capacity is twice its output; the rest of the 200-byte state is the rate.
+  static constexpr std::size_t kRate = 200 - 2 * kDigestSize;
+
+  static Sponge& State(void* context) { return *static_cast<Sponge*>(context); }
+
+  static void Start(void* context) { new (context) Sponge(kRate); }
+  static void Feed(void* context, const void* data, std::size_t size) {
+    State(context).Update(static_cast<const unsigned char*>(data), size);
+  }
+  static void Finish(void* context, unsigned char* out) { State(context).Finish(out, kDigestSize); }
+  static void CopyTo(const void* context, void* destination) {
+    new (destination) Sponge(*static_cast<const Sponge*>(context));
+  }
+  static void Release(void* /*context*/) {}
+
+  static constexpr DigestBackend kBackend{kDigestSize, Start, Feed, Finish, CopyTo, Release};
+};
+
+constexpr std::array kServed{
+    ServedAlgorithm{Algorithm::kSha3_224, KeccakDigest<28>::kBackend},
+    ServedAlgorithm{Algorithm::kSha3_256, KeccakDigest<32>::kBackend},
+    ServedAlgorithm{Algorithm::kSha3_384, KeccakDigest<48>::kBackend},
+    ServedAlgorithm{Algorithm::kSha3_512, KeccakDigest<64>::kBackend},
+};
+static_assert(MatchesToolTable(kServed));
+
+}  // namespace
+
+const DigestBackend* Sha3Backend(Algorithm algorithm) {
+  return FindBackend(kServed, algorithm);
+}
+
+}  // namespace polysum
