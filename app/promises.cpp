@@ -26,7 +26,7 @@ constexpr std::array kStagePromises{
     // The usage text, an option error or the banner, written to descriptors 2 or 1.
     StagePromises{RunStage::kMessagesOnly, "stdio"},
     // stat of the PATH entries, the directory and each new name; the program opened for
-    // reading (and on Linux alone, its procfs); getcwd for a relative directory; link,
+    // reading; getcwd for a relative directory; link,
     // and unlink of a name that leads elsewhere.
     StagePromises{RunStage::kInstall, "stdio rpath cpath"},
     // stat and lstat of the operands, folders opened and listed, files opened for

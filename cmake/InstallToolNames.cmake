@@ -230,7 +230,7 @@ endfunction()
 # symbolic link to polysum.1. The names kept apart get none, so that `man md5sum` stays
 # the page of the md5sum that PATH finds. A page that is not such a link is someone
 # else's and stays, with a warning; such a link for a name no longer beside the program
-# is removed.
+# is removed, unless an entry under that name was left there.
 function(polysum_link_manual_pages)
   polysum_staged_dir("${POLYSUM_MANDIR}/man1" dir)
   polysum_bin_dir(bin)
@@ -246,7 +246,11 @@ function(polysum_link_manual_pages)
       endif()
     endif()
     if(NOT path_dir STREQUAL bin)
-      if(ours)
+      # A name left beside the program (someone else's file, kept with a warning) is still
+      # on PATH, and keeps its page.
+      if(ours AND (EXISTS "${bin}/${name}" OR IS_SYMLINK "${bin}/${name}"))
+        message(STATUS "Up-to-date: ${page} (${bin}/${name} is still beside the program)")
+      elseif(ours)
         file(REMOVE "${page}")
         message(STATUS "Removing: ${page} (${name} is no longer beside the program)")
       endif()

@@ -1,5 +1,5 @@
 # Whether the tests' Linux-only pieces can be built: the fault shim, which calls the
-# kernel directly (syscall, O_TMPFILE, stat64) and is preloaded with LD_PRELOAD, and the
+# kernel directly (syscall) and is preloaded with LD_PRELOAD, and the
 # cases that read /proc, write to /dev/full or run util-linux's unshare and setpriv. Sets
 # POLYSUM_LINUX_TESTS_FOUND.
 include(CheckCXXSourceCompiles)
@@ -7,14 +7,11 @@ include(CheckCXXSourceCompiles)
 check_cxx_source_compiles([[
   #include <dlfcn.h>
   #include <fcntl.h>
-  #include <sys/stat.h>
   #include <sys/syscall.h>
   #include <unistd.h>
   int main() {
-    struct stat64 info {};
-    const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_TMPFILE | O_LARGEFILE);
-    return static_cast<int>(fd) + (dlsym(RTLD_NEXT, "read") != nullptr) +
-           static_cast<int>(info.st_size);
+    const long fd = syscall(SYS_openat, AT_FDCWD, "/proc/self/fd", O_RDONLY);
+    return static_cast<int>(fd) + (dlsym(RTLD_NEXT, "read") != nullptr);
   }
 ]] POLYSUM_HAVE_FAULT_SHIM_CALLS)
 

@@ -101,10 +101,10 @@ class StagedInstall {
   [[nodiscard]] RunResult Install() const {
     const std::vector<std::string> argv =
         !coreutils_dir_
-            ? std::vector<std::string>{"cmake", "--install", POLYSUM_BUILD_DIR, "--prefix", prefix_}
+            ? std::vector<std::string>{"cmake", "--install", build_dir_, "--prefix", prefix_}
             : std::vector<std::string>{"cmake", "-DCMAKE_INSTALL_PREFIX=" + prefix_,
                                        "-DPOLYSUM_COREUTILS_NAMES_DIR=" + *coreutils_dir_, "-P",
-                                       std::string(POLYSUM_BUILD_DIR) + "/cmake_install.cmake"};
+                                       build_dir_ + "/cmake_install.cmake"};
     return RunCase({.argv = argv,
                     .env = {"PATH=" + search_path_, "DESTDIR=" + stage_},
                     .binary = POLYSUM_CMAKE_COMMAND});
@@ -114,6 +114,40 @@ class StagedInstall {
   /// beside the program), or, given nothing, where the build was configured to.
   void UseCoreutilsDir(std::optional<std::string> dir) { coreutils_dir_ = std::move(dir); }
 
+  /// Has the installs that follow run the install step of a build tree configured with
+  /// `dir` for the names that coreutils has too, holding this build's program.
+  void UseBuildConfiguredWith(const std::string& dir) {
+    build_dir_ = tmp_.Path("other-build");
+    const std::vector<std::string> argv = {"cmake",
+                                           "-S",
+                                           POLYSUM_SOURCE_DIR,
+                                           "-B",
+                                           build_dir_,
+                                           "-G",
+                                           POLYSUM_CMAKE_GENERATOR,
+                                           "-C",
+                                           POLYSUM_OTHER_BUILD_CACHE,
+                                           "-DPOLYSUM_COREUTILS_NAMES_DIR=" + dir};
+    const RunResult configured = RunCase({.argv = argv, .binary = POLYSUM_CMAKE_COMMAND});
+    ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
+    // Installed as built: the tree's program is this build's.
+    std::filesystem::copy_file(
+        POLYSUM_BUILT_PROGRAM,
+        build_dir_ + "/" + std::filesystem::path(POLYSUM_BUILT_PROGRAM).filename().string());
+    coreutils_dir_.reset();
+    configured_dir_ = dir;
+  }
+
+  /// Makes the staging directory (DESTDIR), or the prefix within it, a symbolic link to a
+  /// directory of another name, before anything is installed.
+  void ReachThroughSymbolicLink(bool prefix) {
+    const std::string link = prefix ? stage_ + prefix_ : stage_;
+    const std::string real = link + "-real";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path());
+    std::filesystem::create_directory_symlink(std::filesystem::path(real).filename(), link);
+  }
+
   /// Has the install step look for commands in `dir` before the system's directories.
   void SearchFirst(const std::string& dir) { search_path_ = dir + ":" + search_path_; }
 
@@ -122,7 +156,7 @@ class StagedInstall {
   }
   [[nodiscard]] std::string Program() const { return Staged(POLYSUM_INSTALL_BINDIR "/polysum"); }
   [[nodiscard]] std::string CoreutilsDir() const {
-    return coreutils_dir_.value_or(std::string(kDefaultCoreutilsDir));
+    return coreutils_dir_.value_or(configured_dir_);
   }
   [[nodiscard]] std::string ToolName(std::string_view name) const {
     const bool apart = !CoreutilsDir().empty() && kCoreutilsNames.contains(name);
@@ -143,7 +177,9 @@ class StagedInstall {
 
  private:
   std::optional<std::string> coreutils_dir_;
+  std::string configured_dir_ = std::string(kDefaultCoreutilsDir);
   TempDir tmp_;
+  std::string build_dir_ = POLYSUM_BUILD_DIR;
   std::string prefix_ = tmp_.Path("prefix");
   std::string stage_ = tmp_.Path("stage");
   std::string search_path_ = "/usr/bin:/bin";
@@ -419,23 +455,33 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallRuleRelinks, ::testing::ValuesIn(kRelinkC
 
 // An upgrade that moves the names that coreutils has too takes them away from where they
 // were, so that none is left in front of coreutils on PATH, whether the program is copied
-// afresh or found up to date. Only hard links to the polysum replaced go: a file of
-// someone else's there stays, with a warning.
+// afresh or found up to date, and whether the new place is given at install time or
+// configured in the build. Only hard links to the polysum replaced go: anything else
+// there stays, with a warning, and a name left beside the program keeps its manual page.
+enum class Foreign { kNone, kFile, kLinkToTheProgram };
+
 struct MoveCase {
   const char* name;
   std::optional<std::string> before;  // Where the installation upgraded put the names.
   std::optional<std::string> after;   // Where the upgrade puts them.
+  std::string_view foreign;           // A name whose place someone else's entry took...
+  Foreign kind;                       // ...and what that entry is.
+  bool configured;                    // Whether `after` is configured in another build tree.
   bool copied_again;                  // Whether the program is copied again, as after a rebuild.
-  std::string_view foreign;           // A name that someone else's file took the place of.
   friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const MoveCase kMoveCases[] = {
-    {"OutOfBinToTheDefault", "", std::nullopt, false, ""},
-    {"OutOfBinWithTheProgramCopiedAgain", "", std::nullopt, true, ""},
-    {"OutOfBinPastAForeignFile", "", std::nullopt, false, "md5sum"},
-    {"FromTheDefaultBackIntoBin", std::nullopt, "", false, ""},
-    {"FromTheDefaultToAnotherDirectory", std::nullopt, "share/polysum-names", true, ""},
+    {"OutOfBinToTheDefault", "", std::nullopt, "", Foreign::kNone, false, false},
+    {"OutOfBinWithTheProgramCopiedAgain", "", std::nullopt, "", Foreign::kNone, false, true},
+    {"OutOfBinPastAForeignFile", "", std::nullopt, "md5sum", Foreign::kFile, false, false},
+    {"OutOfBinPastASymbolicLinkToTheProgram", "", std::nullopt, "sha256sum",
+     Foreign::kLinkToTheProgram, false, false},
+    {"FromTheDefaultBackIntoBin", std::nullopt, "", "", Foreign::kNone, false, false},
+    {"FromTheDefaultToAnotherDirectory", std::nullopt, "share/polysum-names", "", Foreign::kNone,
+     false, true},
+    {"FromTheDefaultToADirectoryConfiguredInTheBuild", std::nullopt, "share/polysum-names", "",
+     Foreign::kNone, true, false},
 };
 
 class InstallRuleMoves : public ::testing::TestWithParam<MoveCase> {};
@@ -450,16 +496,32 @@ TEST_P(InstallRuleMoves, LeaveNoHardLinkWhereTheNamesWere) {
   for (const std::string_view name : kCoreutilsNames) {
     former.emplace_back(name, staged.ToolName(name));
   }
-  if (!c.foreign.empty()) WriteNewFile(staged.ToolName(c.foreign), "another tool\n");
+  const auto foreign_kept = [&c](const std::string& path) {
+    return c.kind == Foreign::kFile ? ReadFile(path) == "another tool\n"
+                                    : std::filesystem::is_symlink(path) &&
+                                          std::filesystem::read_symlink(path) == "polysum";
+  };
+  if (c.kind == Foreign::kFile) WriteNewFile(staged.ToolName(c.foreign), "another tool\n");
+  if (c.kind == Foreign::kLinkToTheProgram) {
+    std::filesystem::remove(staged.ToolName(c.foreign));
+    std::filesystem::create_symlink("polysum", staged.ToolName(c.foreign));
+  }
 
-  staged.UseCoreutilsDir(c.after);
+  if (c.configured) {
+    staged.UseBuildConfiguredWith(*c.after);
+    ASSERT_FALSE(HasFatalFailure());
+  } else {
+    staged.UseCoreutilsDir(c.after);
+  }
   const RunResult upgrade = staged.Install();
   ASSERT_EQ(upgrade.status, 0) << upgrade.out << upgrade.err;
   staged.ExpectInstalled();
+  const std::string man1 = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1/");
   for (const auto& [name, path] : former) {
     const std::string removal = "Removing: " + path + " (hard link to the polysum installed before";
-    if (name == c.foreign) {
-      EXPECT_EQ(ReadFile(path), "another tool\n");
+    const bool kept = name == c.foreign;
+    if (kept) {
+      EXPECT_TRUE(foreign_kept(path)) << path;
       EXPECT_TRUE(Contains(Unwrapped(upgrade.err),
                            path + " is not a hard link to the polysum installed before"))
           << upgrade.err;
@@ -468,6 +530,10 @@ TEST_P(InstallRuleMoves, LeaveNoHardLinkWhereTheNamesWere) {
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
       EXPECT_TRUE(Contains(upgrade.out, removal)) << removal << "\n" << upgrade.out;
     }
+    // A name on PATH beside the program, the one kept there included, has its page.
+    const bool beside = c.after == "" || (kept && c.before == "");
+    const std::string page = man1 + std::string(name) + ".1";
+    EXPECT_EQ(std::filesystem::is_symlink(page), beside) << page << "\n" << upgrade.out;
   }
   if (c.foreign.empty()) {
     EXPECT_EQ(upgrade.err, "");
@@ -476,35 +542,50 @@ TEST_P(InstallRuleMoves, LeaveNoHardLinkWhereTheNamesWere) {
 
 INSTANTIATE_TEST_SUITE_P(Table, InstallRuleMoves, ::testing::ValuesIn(kMoveCases), CaseName());
 
-// Entries put there by someone else stay as they are, with a warning that names them.
+// Entries put there by someone else stay as they are, with a warning that names them:
+// at the place a name goes to, and at a place where an earlier installation may have
+// linked it (beside the program, for a name that coreutils has too).
 struct ForeignCase {
   const char* name;
+  bool former_place;  // Whether the entry is at md5sum's former place, not at sha1sum's.
   void (*arrange)(const std::string& path);
   bool (*unchanged)(const std::string& path);
   std::string_view warning;
   friend void PrintTo(const ForeignCase& c, std::ostream* out) { *out << c.name; }
 };
 
+bool IsSymbolicLinkTo(const std::string& path, const std::string& target) {
+  return std::filesystem::is_symlink(path) && std::filesystem::read_symlink(path) == target;
+}
+
 const ForeignCase kForeignCases[] = {
-    {"OtherFile", [](const std::string& path) { WriteNewFile(path, "another tool\n"); },
+    {"OtherFile", false, [](const std::string& path) { WriteNewFile(path, "another tool\n"); },
      [](const std::string& path) { return ReadFile(path) == "another tool\n"; },
      " exists and is not this polysum"},
-    {"SymbolicLinkToTheProgram",
+    {"SymbolicLinkToTheProgram", false,
      [](const std::string& path) { std::filesystem::create_symlink("polysum", path); },
-     [](const std::string& path) {
-       return std::filesystem::is_symlink(path) && std::filesystem::read_symlink(path) == "polysum";
-     },
+     [](const std::string& path) { return IsSymbolicLinkTo(path, "polysum"); },
      " is a symbolic link, not a hard link to this polysum"},
-    {"Directory", [](const std::string& path) { std::filesystem::create_directory(path); },
+    {"Directory", false, [](const std::string& path) { std::filesystem::create_directory(path); },
      [](const std::string& path) { return std::filesystem::is_directory(path); },
      " exists and is not this polysum"},
+    {"SymbolicLinkToCoreutilsAtAFormerPlace", true,
+     [](const std::string& path) { std::filesystem::create_symlink("/usr/bin/md5sum", path); },
+     [](const std::string& path) { return IsSymbolicLinkTo(path, "/usr/bin/md5sum"); },
+     " is not a hard link to the polysum installed before"},
+    {"DanglingSymbolicLinkAtAFormerPlace", true,
+     [](const std::string& path) { std::filesystem::create_symlink("missing", path); },
+     [](const std::string& path) { return IsSymbolicLinkTo(path, "missing"); },
+     " is not a hard link to the polysum installed before"},
 };
 
 class InstallRuleLeavesAlone : public ::testing::TestWithParam<ForeignCase> {};
 
 TEST_P(InstallRuleLeavesAlone, EntriesThatAreNotPolysum) {
   const StagedInstall staged;
-  const std::string path = staged.ToolName("sha1sum");
+  const std::string path = GetParam().former_place ? staged.Staged(POLYSUM_INSTALL_BINDIR "/md5sum")
+                                                   : staged.ToolName("sha1sum");
+  ASSERT_NE(path, staged.ToolName("md5sum"));
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   GetParam().arrange(path);
 
@@ -519,6 +600,23 @@ TEST_P(InstallRuleLeavesAlone, EntriesThatAreNotPolysum) {
     EXPECT_FALSE(Contains(result.out, path)) << round;
     EXPECT_TRUE(SameFile(staged.ToolName("md5sum"), staged.Program())) << round;
     EXPECT_TRUE(SameFile(staged.ToolName("sha3sum512"), staged.Program())) << round;
+  }
+}
+
+// A staging directory or prefix reached through a symbolic link is the place the names go
+// to under another spelling: installing twice finds every name there and moves none.
+TEST(InstallRule, ThroughASymbolicLinkInstallsTwiceQuietly) {
+  for (const bool prefix : {false, true}) {
+    SCOPED_TRACE(prefix ? "prefix" : "DESTDIR");
+    StagedInstall staged;
+    staged.ReachThroughSymbolicLink(prefix);
+    for (const char* round : {"first", "second"}) {
+      const RunResult result = staged.Install();
+      ASSERT_EQ(result.status, 0) << round << "\n" << result.out << result.err;
+      staged.ExpectInstalled();
+      EXPECT_FALSE(Contains(result.out, "Removing:")) << round << "\n" << result.out;
+      EXPECT_EQ(result.err, "") << round;
+    }
   }
 }
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "digest/digest.h"
-#include "install/kernel_named_program.h"
 #include "tests/support/case_name.h"
 #include "tests/support/elf_file.h"
 #include "tests/support/install_report.h"
@@ -206,21 +205,9 @@ TEST_F(InstallShortcutTest, ArgumentZeroMustNameTheRunningProgram) {
   ExpectAllLinked();
 }
 
-// Where the kernel names the running program, only that very file counts: a copy of it,
-// byte for byte, is another file. (Without the kernel's word the copy passes: see
-// InstallWithoutRunningProgramTest.)
-TEST_F(InstallShortcutTest, WhereTheKernelNamesTheProgramACopyOfItLinksNothing) {
-  if (RunsUnderEmulator()) GTEST_SKIP() << "the kernel names the emulator, not the program";
-  if (!NameRunningProgram()) GTEST_SKIP() << "the kernel names no running program here";
-  std::filesystem::copy_file(program_, tmp_.Path("copy"));
-  Expect({.name = "a copy as argument zero", .argv = {"{root}/copy", "-install", "bin"}});
-  EXPECT_TRUE(std::filesystem::is_empty(Bin()));
-}
-
 #if POLYSUM_LINUX_TESTS
-// Started through the dynamic loader by name, the program runs while the kernel names
-// the loader as the running program: a word on another program, which leaves the
-// program's bytes to decide.
+// Started through the dynamic loader by name, the program is argument zero's file all the
+// same, and its bytes decide.
 TEST_F(InstallShortcutTest, StartedThroughTheDynamicLoaderItsBytesDecide) {
   if (RunsUnderEmulator()) GTEST_SKIP() << "the emulator loads the program itself";
   const std::string loader = Interpreter(ReadFile(program_));
@@ -249,7 +236,6 @@ TEST_F(InstallShortcutTest, NamesMadeThroughARelativeSymbolicLinkRun) {
               .out = KnownDigest("sha256sum", kAbc) + "\n"});
 }
 
-#if POLYSUM_LINUX_TESTS
 // `value` in octal, `digits` wide with leading zeros, as tar headers write numbers.
 std::string Octal(std::size_t value, std::size_t digits) {
   std::string text(digits, '0');
@@ -281,20 +267,20 @@ std::string TarArchive(const std::string& name, const std::string& content) {
   return header + content + std::string(padding + 2 * kBlock, '\0');
 }
 
-// Where the system does not name the running program (no /proc), a file must hold the
-// program's image: files that hold the whole program and yet are other files are
-// refused, and the program, a link to it or a copy of it is linked. Shown with
-// /proc/self/exe hidden by the fault shim and, where a mount namespace can be made, with
-// /proc itself covered.
-class InstallWithoutRunningProgramTest : public InstallShortcutTest {
+// The file argument zero leads to must hold the program's image, on every system: files
+// that hold the whole program and yet another one, or the program with a byte of its code
+// changed, are refused; the program, a link to it or a byte-identical copy of it is
+// linked.
+class InstallImageCheckTest : public InstallShortcutTest {
  protected:
-  InstallWithoutRunningProgramTest() {
+  InstallImageCheckTest() {
     const std::string program = ReadFile(program_);
     const std::pair<std::string, std::string> others[] = {
         {"other", "#!/bin/sh\n"},
         {"ls-then-polysum", ReadFile("/bin/ls") + program},
         {"polysum.tar", TarArchive("polysum", program)},
         {"script-then-polysum", "#!/bin/sh\nexec ls \"$@\"\n" + program},
+        {"patched", WithOneByteOfCodeChanged(program)},
     };
     for (const auto& [name, content] : others) {
       tmp_.Write(name, content);
@@ -306,134 +292,86 @@ class InstallWithoutRunningProgramTest : public InstallShortcutTest {
     std::filesystem::create_symlink(program_, tmp_.Path("prog/symbolic"));
   }
 
-  // Runs the program in the environment `env` with argument zero naming each of the
-  // other files, then the program and links to it, and checks that only those link. A
-  // wrapper finds argument zero in ARGUMENT_ZERO.
-  void ExpectOnlyTheProgramLinked(const std::vector<std::string>& env,
-                                  const std::vector<std::string>& wrapper = {}) const {
-    for (const std::string& other : others_) {
-      Case c = {.name = other, .argv = {other, "-install", "bin"}, .env = env};
-      c.env.push_back("ARGUMENT_ZERO=" + other);
-      c.wrapper = wrapper;
-      Expect(c);
-      EXPECT_TRUE(std::filesystem::is_empty(Bin())) << c.name;
-    }
-    for (const std::string& name : {program_, tmp_.Path("prog/hard"), tmp_.Path("prog/symbolic")}) {
-      Case c = {.name = name, .argv = {name, "-install", "bin"}, .env = env};
-      c.env.push_back("ARGUMENT_ZERO=" + name);
-      c.wrapper = wrapper;
-      c.out = Report(Bin(), name, true);
-      Expect(c);
-      ExpectAllLinked();
-      std::filesystem::remove_all(Bin());
-      std::filesystem::create_directory(Bin());
-    }
-  }
-
   std::vector<std::string> others_;
 };
 
-TEST_F(InstallWithoutRunningProgramTest, TheProgramImageDecides) {
-  const std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1");
-  ExpectOnlyTheProgramLinked(env);
-  // A copy that is not the running file passes too: its bytes are all there is to go by.
-  Expect({.name = "a copy of the program",
-          .argv = {"{root}/copy", "-install", "{root}/prog"},
-          .env = env,
-          .out = Report(tmp_.Path("prog/"), tmp_.Path("copy"), true)});
-  EXPECT_TRUE(SameFile(tmp_.Path("prog/md5sum"), tmp_.Path("copy")));
-  // Reads cut short anywhere still compare every byte where it belongs.
-  std::vector<std::string> chaos = env;
-  chaos.emplace_back("POLYSUM_FAULT_CHAOS=5");
-  Expect({.name = "reads cut short",
-          .argv = {program_, "-install", "bin"},
-          .env = chaos,
-          .out = Report(Bin(), program_, true)});
-  ExpectAllLinked();
+TEST_F(InstallImageCheckTest, OnlyTheProgramsImageIsLinked) {
+  for (const std::string& other : others_) {
+    Expect({.name = other, .argv = {other, "-install", "bin"}});
+    EXPECT_TRUE(std::filesystem::is_empty(Bin())) << other;
+  }
+  // Argument zero, and the file the names must lead to.
+  const std::pair<std::string, std::string> linked[] = {
+      {program_, program_},
+      {tmp_.Path("prog/hard"), program_},
+      {tmp_.Path("prog/symbolic"), program_},
+      {tmp_.Path("copy"), tmp_.Path("copy")},
+  };
+  for (const auto& [name, file] : linked) {
+    Expect({.name = name, .argv = {name, "-install", "bin"}, .out = Report(Bin(), name, true)});
+    for (const Tool& tool : HashNames) {
+      EXPECT_TRUE(SameFile(Bin() + std::string(tool.tool_name), file))
+          << name << " " << tool.tool_name;
+    }
+    std::filesystem::remove_all(Bin());
+    std::filesystem::create_directory(Bin());
+  }
 }
 
-TEST_F(InstallWithoutRunningProgramTest, NoProcMounted) {
-  if (geteuid() != 0 || std::string(POLYSUM_UNSHARE).empty()) {
-    GTEST_SKIP() << "needs root and unshare to cover /proc";
-  }
-  // The shell covers /proc and runs the program with the argument zero asked for.
-  const std::vector<std::string> wrapper = {
-      POLYSUM_UNSHARE, "--mount", "/bin/bash", "-c",
-      "mount -t tmpfs none /proc && exec -a \"$ARGUMENT_ZERO\" \"$0\" \"$@\""};
-  // Without a mount namespace, or in a build whose sanitizer runtime needs /proc, the
-  // program does not even run quietly there.
-  const RunResult probe = Run({.argv = {program_},
-                               .env = {"PATH=/usr/bin:/bin", "ARGUMENT_ZERO=" + program_},
-                               .wrapper = wrapper});
-  if (probe.status != 0 || !probe.err.empty()) {
-    GTEST_SKIP() << "the program cannot run with /proc covered here: " << probe.err;
-  }
-  ExpectOnlyTheProgramLinked({"PATH=/usr/bin:/bin"}, wrapper);
-}
-
-// A program that may be executed but not read cannot show its bytes: without the
-// system's word it is refused, where with it, it links.
-TEST_F(InstallWithoutRunningProgramTest, AProgramThatCannotBeReadLinksOnlyWithTheSystemsWord) {
+// A program that may be executed but not read cannot show its bytes, and is refused.
+TEST_F(InstallImageCheckTest, AProgramThatCannotBeReadIsRefused) {
   if (RunsUnderEmulator()) {
     GTEST_SKIP() << "an emulator must read the program to run it";
   }
   std::filesystem::permissions(
       tmp_.root(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
       std::filesystem::perm_options::add);
-  // The system lets a user link only a file of their own (or one they may read and write).
+  // The system lets a user link only a file of their own (or one they may read and write),
+  // so the refusal is the check's and not the system's.
   if (geteuid() == 0) {
     ASSERT_EQ(chown(program_.c_str(), 65534, 65534), 0);
     ASSERT_EQ(chown(Bin().c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(chmod(program_.c_str(), 0111), 0);
   std::string why_not;
-  std::optional<Case> c =
-      Unprivileged({.name = "without /proc",
-                    .argv = {program_, "-install", "bin"},
-                    .env = FaultShimEnvironment("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1", tmp_.root())},
-                   tmp_.root(), why_not);
+  const std::optional<Case> c = Unprivileged(
+      {.name = "execute-only", .argv = {program_, "-install", "bin"}}, tmp_.root(), why_not);
   if (!c) {
     GTEST_SKIP() << why_not;
   }
   Expect(*c);
   EXPECT_TRUE(std::filesystem::is_empty(Bin()));
-  if (!NameRunningProgram()) GTEST_SKIP() << "the kernel names no running program here";
-  c->name = "with /proc";
-  c->env = {"PATH=/usr/bin:/bin"};
-  c->out = Report(Bin(), program_, true);
-  Expect(*c);
+}
+
+#if POLYSUM_LINUX_TESTS
+// Reads cut short anywhere still compare every byte where it belongs.
+TEST_F(InstallImageCheckTest, ReadsCutShortStillLink) {
+  Expect({.name = "reads cut short",
+          .argv = {program_, "-install", "bin"},
+          .env = FaultShimEnvironment("POLYSUM_FAULT_CHAOS=5"),
+          .out = Report(Bin(), program_, true)});
   ExpectAllLinked();
 }
 
 // The program's path is looked up again by every link. Another file renamed over it
 // after the check, just before the fourth link, is never linked: the three names made
-// before lead to the program, and the other six fail and are not left behind. Shown with
-// and without the system naming the running program.
+// before lead to the program, and the other six fail and are not left behind.
 TEST_F(InstallShortcutTest, AFileSwappedInAfterTheCheckIsNotLinked) {
   const std::string program = ReadFile(program_);
-  for (const bool proc : {true, false}) {
-    SCOPED_TRACE(proc ? "with /proc" : "without /proc");
-    const std::string other = tmp_.Write("other", "#!/bin/sh\n");
-    std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_LINK_SWAP=4:" + other);
-    if (!proc) env.emplace_back("POLYSUM_FAULT_NO_RUNNING_PROGRAM=1");
-    std::size_t index = 0;
-    Expect({.name = "swapped before the fourth link",
-            .argv = {program_, "-install", "bin"},
-            .env = env,
-            .out = Report(Bin(), program_, [&index](std::string_view) { return index++ < 3; })});
-    EXPECT_EQ(ReadFile(program_), "#!/bin/sh\n") << "the swap was made";
-    for (std::size_t i = 0; i < HashNames.size(); ++i) {
-      const std::string name = Bin() + std::string(HashNames.at(i).tool_name);
-      if (i < 3) {
-        EXPECT_EQ(ReadFile(name), program) << name;
-      } else {
-        EXPECT_FALSE(EntryExists(name)) << name;
-      }
+  const std::string other = tmp_.Write("other", "#!/bin/sh\n");
+  std::size_t index = 0;
+  Expect({.name = "swapped before the fourth link",
+          .argv = {program_, "-install", "bin"},
+          .env = FaultShimEnvironment("POLYSUM_FAULT_LINK_SWAP=4:" + other),
+          .out = Report(Bin(), program_, [&index](std::string_view) { return index++ < 3; })});
+  EXPECT_EQ(ReadFile(program_), "#!/bin/sh\n") << "the swap was made";
+  for (std::size_t i = 0; i < HashNames.size(); ++i) {
+    const std::string name = Bin() + std::string(HashNames.at(i).tool_name);
+    if (i < 3) {
+      EXPECT_EQ(ReadFile(name), program) << name;
+    } else {
+      EXPECT_FALSE(EntryExists(name)) << name;
     }
-    std::filesystem::remove(program_);
-    std::filesystem::copy_file(PolysumBinary(), program_);
-    std::filesystem::remove_all(Bin());
-    std::filesystem::create_directory(Bin());
   }
 }
 

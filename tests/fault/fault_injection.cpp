@@ -12,8 +12,6 @@
 //   POLYSUM_FAULT_ERROR_WRITE_LOG=P  likewise for the writes to standard error;
 //   POLYSUM_FAULT_READ_DIRECTORIES=1  a directory reads as a few bytes, then its end,
 //                               as on systems that let programs read directories;
-//   POLYSUM_FAULT_NO_RUNNING_PROGRAM=1  /proc and all below it can be neither opened
-//                               nor queried by name, as on systems without /proc;
 //   POLYSUM_FAULT_SHORT_OF_END=1  a read from a file (descriptors 3 and up) that would
 //                               reach its end stops one byte before it;
 //   POLYSUM_FAULT_MALLOC_LIMIT=N  an allocation of N bytes or more fails, whichever function
@@ -27,8 +25,6 @@
 // The calls go straight to the kernel, so nothing here depends on the C library's own
 // wrappers.
 
-// Each call is defined under its own name: the headers must not rename open to open64.
-#undef _FILE_OFFSET_BITS
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -37,7 +33,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,7 +49,6 @@ struct Settings {
   const char* write_log = nullptr;
   const char* error_write_log = nullptr;
   bool read_directories = false;
-  bool no_running_program = false;
   bool short_of_end = false;
   long long malloc_limit = -1;  // No limit when negative.
   long long link_swap_at = 0;   // No swap when 0.
@@ -74,7 +68,6 @@ const Settings& GetSettings() {
     s.write_log = std::getenv("POLYSUM_FAULT_WRITE_LOG");
     s.error_write_log = std::getenv("POLYSUM_FAULT_ERROR_WRITE_LOG");
     s.read_directories = std::getenv("POLYSUM_FAULT_READ_DIRECTORIES") != nullptr;
-    s.no_running_program = std::getenv("POLYSUM_FAULT_NO_RUNNING_PROGRAM") != nullptr;
     s.short_of_end = std::getenv("POLYSUM_FAULT_SHORT_OF_END") != nullptr;
     if (const char* limit = std::getenv("POLYSUM_FAULT_MALLOC_LIMIT"))
       s.malloc_limit = std::strtoll(limit, nullptr, 10);
@@ -238,33 +231,6 @@ extern "C" int close(int fd) {
   return static_cast<int>(syscall(SYS_close, fd));
 }
 
-// Whether `path` lies in /proc, where the system names the running program, and is hidden.
-bool HidesRunningProgram(const char* path) {
-  if (!GetSettings().no_running_program || path == nullptr) return false;
-  const std::string_view name(path);
-  return name == "/proc" || name.starts_with("/proc/");
-}
-
-// The mode is there only when a file may be made.
-extern "C" int open(const char* path, int flags, ...) {
-  unsigned mode = 0;
-  if ((flags & (O_CREAT | O_TMPFILE)) != 0) {
-    va_list rest;
-    va_start(rest, flags);
-    mode = va_arg(rest, unsigned);
-    va_end(rest);
-  }
-  if (HidesRunningProgram(path)) {
-    errno = ENOENT;
-    return -1;
-  }
-  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags | O_LARGEFILE, mode));
-}
-
-// The same call for the kernel, under the name that 32-bit programs with large-file
-// offsets use.
-extern "C" int open64(const char* path, int flags, ...) __attribute__((alias("open")));
-
 extern "C" int linkat(int old_dir, const char* old_path, int new_dir, const char* new_path,
                       int flags) {
   static long long calls = 0;
@@ -279,43 +245,6 @@ extern "C" int linkat(int old_dir, const char* old_path, int new_dir, const char
   }
   return static_cast<int>(syscall(SYS_linkat, old_dir, old_path, new_dir, new_path, flags));
 }
-
-// The status calls are passed on to the C library: their structures differ from the
-// kernel's on 32-bit systems. No header declares them here, so that the names stay as
-// written whatever the file offset size.
-struct stat;
-using StatCall = int(const char*, struct stat*);
-
-// `next`, looked up once by the caller, is the C library's call of that name.
-int Query(StatCall* next, const char* path, struct stat* status) {
-  if (HidesRunningProgram(path)) {
-    errno = ENOENT;
-    return -1;
-  }
-  if (next == nullptr) {
-    errno = ENOSYS;
-    return -1;
-  }
-  return next(path, status);
-}
-
-StatCall* NextStatCall(const char* name) {
-  return reinterpret_cast<StatCall*>(dlsym(RTLD_NEXT, name));
-}
-
-// The functions share their names with the structures, as in the C library.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-extern "C" int stat(const char* path, struct stat* status) {
-  static StatCall* const next = NextStatCall("stat");
-  return Query(next, path, status);
-}
-
-extern "C" int stat64(const char* path, struct stat* status) {
-  static StatCall* const next = NextStatCall("stat64");
-  return Query(next, path, status);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 

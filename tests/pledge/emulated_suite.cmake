@@ -61,13 +61,6 @@ list(TRANSFORM pledge_unit_suites APPEND ".*" OUTPUT_VARIABLE pledge_left_out)
 list(APPEND pledge_left_out FaultTest.AFileThatGrowsAfterItsSizeWasTakenIsReadToItsEnd
      FaultTest.EachLineGoesOutInAWriteOfItsOwn
      FaultTest.LinesOfMoreThan8192BytesGoOutInAWriteOfTheirOwnToo)
-# The emulation answers Linux's own procfs calls as OpenBSD would, as absent, so the
-# emulated program has no word from the kernel on the file it runs, as on OpenBSD: the
-# cases that show what that word does on Linux (a copy refused, a program that may be run
-# but not read linked) are for the program without the emulation.
-list(APPEND pledge_left_out InstallShortcutTest.WhereTheKernelNamesTheProgramACopyOfItLinksNothing
-     InstallWithoutRunningProgramTest.AProgramThatCannotBeReadLinksOnlyWithTheSystemsWord
-     UnreadableProgram.AnExecuteOnlyCopyStillLinksEveryName)
 list(JOIN pledge_left_out ":" pledge_left_out)
 set(pledge_environment
     "POLYSUM_TEST_PROGRAM=$<TARGET_FILE:polysum_pledge_emulated>")

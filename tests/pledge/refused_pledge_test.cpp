@@ -13,13 +13,14 @@
 namespace polysum::test {
 namespace {
 
-std::string RefusalMessage(const std::string& promises) {
-  return "polysum: cannot pledge \"" + promises + "\": Operation not permitted\n";
+std::string RefusalMessage(const std::string& promises, const std::string& name = "polysum") {
+  return name + ": cannot pledge \"" + promises + "\": Operation not permitted\n";
 }
 
 Case Refusing(const std::string& promises, Case c) {
   c.binary = POLYSUM_PLEDGE_EMULATED;
-  c.env = {"PATH=/usr/bin:/bin", "POLYSUM_PLEDGE_REFUSE=" + promises};
+  if (c.env.empty()) c.env = {"PATH=/usr/bin:/bin"};
+  c.env.push_back("POLYSUM_PLEDGE_REFUSE=" + promises);
   return c;
 }
 
@@ -46,6 +47,20 @@ TEST(RefusedPledge, EndsTheRunWithTheReasonAndStatusOne) {
                          .argv = {"polysum", "-author"},
                          .err = RefusalMessage("stdio"),
                          .status = 1}),
+      // The usage text and an option error are written under "stdio" alone.
+      Refusing("stdio", {.name = "before the usage text",
+                         .argv = {"polysum", "-h"},
+                         .err = RefusalMessage("stdio"),
+                         .status = 1}),
+      Refusing("stdio", {.name = "before an option error",
+                         .argv = {"polysum", "-no-such-option"},
+                         .err = RefusalMessage("stdio"),
+                         .status = 1}),
+      // The name comes from argument zero, read before the first promises.
+      Refusing("stdio rpath cpath", {.name = "at start, under the invoked name",
+                                     .argv = {"/nowhere/sha256sum", "file"},
+                                     .err = RefusalMessage("stdio rpath cpath", "sha256sum"),
+                                     .status = 1}),
       // The refusal is of that one string: the other modes run as ever.
       Refusing("stdio", {.name = "files unaffected",
                          .argv = {"polysum", "sha256sum", "file"},
@@ -56,6 +71,18 @@ TEST(RefusedPledge, EndsTheRunWithTheReasonAndStatusOne) {
                                .out = abc_sha256 + "\n"}),
   };
   for (const Case& c : cases) ExpectCase(c, dir.root());
+}
+
+// A message longer than the stack's line, with memory too short to join it on the heap,
+// still goes out whole, in pieces.
+TEST(RefusedPledge, AMessageTooLongToJoinGoesOutWhole) {
+  const std::string name(9000, 'n');
+  const std::string limit = "POLYSUM_FAULT_MALLOC_LIMIT=" + std::to_string(name.size() + 16);
+  ExpectCase(Refusing("stdio rpath cpath", {.name = "a name of 9000 bytes",
+                                            .argv = {name, "sha256sum"},
+                                            .env = FaultShimEnvironment(limit),
+                                            .err = RefusalMessage("stdio rpath cpath", name),
+                                            .status = 1}));
 }
 
 }  // namespace

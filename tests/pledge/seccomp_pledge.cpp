@@ -74,9 +74,6 @@
 #ifndef SYS_futex_time64
 #define SYS_futex_time64 (-1)
 #endif
-#ifndef SYS_fstatfs64
-#define SYS_fstatfs64 (-1)
-#endif
 
 namespace polysum {
 namespace {
@@ -223,17 +220,6 @@ constexpr auto kRules = std::to_array<Rule>({
     {SYS_symlinkat, "cpath"},
 });
 
-// Linux's own calls that OpenBSD has no counterpart of: the installer asks the kernel's
-// procfs, through them alone, which file the process runs. Under any promises they fail
-// as on a system without them, so that the program takes the way it takes on OpenBSD,
-// which has no /proc; letting them through would also let openat2 open for writing, its
-// flags lying in memory where the filter cannot look.
-constexpr auto kAbsentOnOpenBsd = std::to_array<long>({
-    SYS_openat2,
-    SYS_fstatfs,
-    SYS_fstatfs64,
-});
-
 constexpr bool EveryPromiseIsAWord() {
   return std::all_of(kRules.begin(), kRules.end(), [](const Rule& rule) {
     return rule.promise.empty() || std::find(kPromiseWords.begin(), kPromiseWords.end(),
@@ -282,9 +268,9 @@ class FilterProgram {
   [[nodiscard]] sock_fprog Get() { return {static_cast<unsigned short>(size_), code_.data()}; }
 
  private:
-  // The arch check, two instructions a call OpenBSD lacks, at most six a rule, and the
-  // final refusal.
-  std::array<sock_filter, 3 + 2 * kAbsentOnOpenBsd.size() + 6 * kRules.size() + 1> code_{};
+  // The arch check, the load of the call's number, at most six a rule, and the final
+  // refusal.
+  std::array<sock_filter, 4 + 6 * kRules.size() + 1> code_{};
   std::size_t size_ = 0;
 };
 
@@ -312,11 +298,6 @@ void MakeFilter(std::uint64_t set, FilterProgram& program) {
   program.Add(Jump(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0));
   program.Add(Statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
   program.Add(Statement(BPF_LD | BPF_W | BPF_ABS, kNumberOffset));
-  for (const long number : kAbsentOnOpenBsd) {
-    if (number < 0) continue;
-    program.Add(Jump(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1));
-    program.Add(Statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS));
-  }
   for (const Rule& rule : kRules) {
     if (rule.number >= 0 && Allows(set, rule.promise)) AddRule(program, rule);
   }

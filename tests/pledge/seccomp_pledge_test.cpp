@@ -5,10 +5,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,15 +98,6 @@ bool Unlinks(const Fixture& f) {
 bool MakesFolder(const Fixture& f) {
   return mkdir(f.absent.c_str(), 0700) == 0;
 }
-// Linux's own calls that OpenBSD lacks fail as if absent, under every promise, rather
-// than end the process: the program then goes the way it goes on OpenBSD.
-bool FindsLinuxOwnCallsAbsent(const Fixture& f) {
-  open_how how{};
-  how.flags = O_RDONLY | O_CLOEXEC;
-  struct statfs info {};
-  return syscall(SYS_openat2, AT_FDCWD, f.file.c_str(), &how, sizeof(how)) == -1 &&
-         errno == ENOSYS && fstatfs(f.open_file.Get(), &info) == -1 && errno == ENOSYS;
-}
 // A signal whose default action is to do nothing, so that the child goes on if it gets it.
 bool SignalsItself(const Fixture& /*f*/) {
   return raise(SIGURG) == 0;
@@ -174,11 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"CpathLinksAndUnlinks", {"stdio rpath cpath"}, LinksAndUnlinks, 0},
         CallCase{"CpathMakesFolders", {"stdio cpath"}, MakesFolder, 0},
         CallCase{"CpathOpensNothing", {"stdio cpath"}, OpensForReading, kKilled},
-        CallCase{"LinuxOwnCallsAreAbsentUnderStdio", {"stdio"}, FindsLinuxOwnCallsAbsent, 0},
-        CallCase{"LinuxOwnCallsAreAbsentUnderEveryPromise",
-                 {"stdio rpath cpath"},
-                 FindsLinuxOwnCallsAbsent,
-                 0},
         CallCase{"ANarrowerPledgeHoldsAfterAWiderOne",
                  {"stdio rpath cpath", "stdio"},
                  OpensForReading,
