@@ -3,29 +3,15 @@
 #include <bit>
 #include <utility>
 
+#include "digest/keccak_constants.h"
+
 namespace polysum {
 namespace {
 
+using keccak::kRotationOffsets;
+using keccak::kRoundConstants;
+
 using Lanes = std::array<std::uint64_t, 25>;
-
-// The round constants of iota, FIPS 202 section 3.2.5, one for each of the 24 rounds.
-constexpr std::array<std::uint64_t, 24> kRoundConstants = {
-    0x0000000000000001, 0x0000000000008082, 0x800000000000808A, 0x8000000080008000,
-    0x000000000000808B, 0x0000000080000001, 0x8000000080008081, 0x8000000000008009,
-    0x000000000000008A, 0x0000000000000088, 0x0000000080008009, 0x000000008000000A,
-    0x000000008000808B, 0x800000000000008B, 0x8000000000008089, 0x8000000000008003,
-    0x8000000000008002, 0x8000000000000080, 0x000000000000800A, 0x800000008000000A,
-    0x8000000080008081, 0x8000000000008080, 0x0000000080000001, 0x8000000080008008,
-};
-
-// The rotation offsets of rho, FIPS 202 section 3.2.2, for lane (x, y) at x + 5 y.
-constexpr std::array<int, 25> kRotations = {
-    0,  1,  62, 28, 27,  //
-    36, 44, 6,  55, 20,  //
-    3,  10, 43, 25, 39,  //
-    41, 45, 15, 21, 8,   //
-    18, 2,  61, 56, 14,  //
-};
 
 // Lane complementing: these six lanes are held inverted between rounds. Theta, rho and
 // pi are linear, so they carry the inversions through to known lanes, and chi's rows can
@@ -73,11 +59,11 @@ using Columns = std::array<std::uint64_t, 5>;
   const std::uint64_t d3 = c2 ^ std::rotl(c4, 1);
   const std::uint64_t d4 = c3 ^ std::rotl(c0, 1);
   {
-    const std::uint64_t b0 = std::rotl(a[0] ^ d0, kRotations[0]);
-    const std::uint64_t b1 = std::rotl(a[6] ^ d1, kRotations[6]);
-    const std::uint64_t b2 = std::rotl(a[12] ^ d2, kRotations[12]);
-    const std::uint64_t b3 = std::rotl(a[18] ^ d3, kRotations[18]);
-    const std::uint64_t b4 = std::rotl(a[24] ^ d4, kRotations[24]);
+    const std::uint64_t b0 = std::rotl(a[0] ^ d0, kRotationOffsets[0]);
+    const std::uint64_t b1 = std::rotl(a[6] ^ d1, kRotationOffsets[6]);
+    const std::uint64_t b2 = std::rotl(a[12] ^ d2, kRotationOffsets[12]);
+    const std::uint64_t b3 = std::rotl(a[18] ^ d3, kRotationOffsets[18]);
+    const std::uint64_t b4 = std::rotl(a[24] ^ d4, kRotationOffsets[24]);
     const std::uint64_t n2 = ~b2;
     // Iota joins lane 0 beside chi's term rather than after it: the two XORs run side by
     // side, and the lane is written once.
@@ -93,11 +79,11 @@ using Columns = std::array<std::uint64_t, 5>;
     c[4] = e[4];
   }
   {
-    const std::uint64_t b0 = std::rotl(a[3] ^ d3, kRotations[3]);
-    const std::uint64_t b1 = std::rotl(a[9] ^ d4, kRotations[9]);
-    const std::uint64_t b2 = std::rotl(a[10] ^ d0, kRotations[10]);
-    const std::uint64_t b3 = std::rotl(a[16] ^ d1, kRotations[16]);
-    const std::uint64_t b4 = std::rotl(a[22] ^ d2, kRotations[22]);
+    const std::uint64_t b0 = std::rotl(a[3] ^ d3, kRotationOffsets[3]);
+    const std::uint64_t b1 = std::rotl(a[9] ^ d4, kRotationOffsets[9]);
+    const std::uint64_t b2 = std::rotl(a[10] ^ d0, kRotationOffsets[10]);
+    const std::uint64_t b3 = std::rotl(a[16] ^ d1, kRotationOffsets[16]);
+    const std::uint64_t b4 = std::rotl(a[22] ^ d2, kRotationOffsets[22]);
     const std::uint64_t n4 = ~b4;
     e[5] = b0 ^ (b1 | b2);
     c[0] ^= e[5];
@@ -111,11 +97,11 @@ using Columns = std::array<std::uint64_t, 5>;
     c[4] ^= e[9];
   }
   {
-    const std::uint64_t b0 = std::rotl(a[1] ^ d1, kRotations[1]);
-    const std::uint64_t b1 = std::rotl(a[7] ^ d2, kRotations[7]);
-    const std::uint64_t b2 = std::rotl(a[13] ^ d3, kRotations[13]);
-    const std::uint64_t b3 = std::rotl(a[19] ^ d4, kRotations[19]);
-    const std::uint64_t b4 = std::rotl(a[20] ^ d0, kRotations[20]);
+    const std::uint64_t b0 = std::rotl(a[1] ^ d1, kRotationOffsets[1]);
+    const std::uint64_t b1 = std::rotl(a[7] ^ d2, kRotationOffsets[7]);
+    const std::uint64_t b2 = std::rotl(a[13] ^ d3, kRotationOffsets[13]);
+    const std::uint64_t b3 = std::rotl(a[19] ^ d4, kRotationOffsets[19]);
+    const std::uint64_t b4 = std::rotl(a[20] ^ d0, kRotationOffsets[20]);
     const std::uint64_t n3 = ~b3;
     e[10] = b0 ^ (b1 | b2);
     c[0] ^= e[10];
@@ -129,11 +115,11 @@ using Columns = std::array<std::uint64_t, 5>;
     c[4] ^= e[14];
   }
   {
-    const std::uint64_t b0 = std::rotl(a[4] ^ d4, kRotations[4]);
-    const std::uint64_t b1 = std::rotl(a[5] ^ d0, kRotations[5]);
-    const std::uint64_t b2 = std::rotl(a[11] ^ d1, kRotations[11]);
-    const std::uint64_t b3 = std::rotl(a[17] ^ d2, kRotations[17]);
-    const std::uint64_t b4 = std::rotl(a[23] ^ d3, kRotations[23]);
+    const std::uint64_t b0 = std::rotl(a[4] ^ d4, kRotationOffsets[4]);
+    const std::uint64_t b1 = std::rotl(a[5] ^ d0, kRotationOffsets[5]);
+    const std::uint64_t b2 = std::rotl(a[11] ^ d1, kRotationOffsets[11]);
+    const std::uint64_t b3 = std::rotl(a[17] ^ d2, kRotationOffsets[17]);
+    const std::uint64_t b4 = std::rotl(a[23] ^ d3, kRotationOffsets[23]);
     const std::uint64_t n3 = ~b3;
     e[15] = b0 ^ (b1 & b2);
     c[0] ^= e[15];
@@ -147,11 +133,11 @@ using Columns = std::array<std::uint64_t, 5>;
     c[4] ^= e[19];
   }
   {
-    const std::uint64_t b0 = std::rotl(a[2] ^ d2, kRotations[2]);
-    const std::uint64_t b1 = std::rotl(a[8] ^ d3, kRotations[8]);
-    const std::uint64_t b2 = std::rotl(a[14] ^ d4, kRotations[14]);
-    const std::uint64_t b3 = std::rotl(a[15] ^ d0, kRotations[15]);
-    const std::uint64_t b4 = std::rotl(a[21] ^ d1, kRotations[21]);
+    const std::uint64_t b0 = std::rotl(a[2] ^ d2, kRotationOffsets[2]);
+    const std::uint64_t b1 = std::rotl(a[8] ^ d3, kRotationOffsets[8]);
+    const std::uint64_t b2 = std::rotl(a[14] ^ d4, kRotationOffsets[14]);
+    const std::uint64_t b3 = std::rotl(a[15] ^ d0, kRotationOffsets[15]);
+    const std::uint64_t b4 = std::rotl(a[21] ^ d1, kRotationOffsets[21]);
     const std::uint64_t n1 = ~b1;
     e[20] = b0 ^ (n1 & b2);
     c[0] ^= e[20];
