@@ -1,8 +1,8 @@
 #pragma once
 
-// The crypto libraries behind `Digest`. Each backend keeps its whole state in the
-// digest object's own storage, so a digest costs no heap allocation where the library
-// allows it. Only digest/ includes this header.
+// The digests behind `Digest`: libcrypto's, and the program's own Keccak. Each backend
+// keeps its whole state in the digest object's own storage, so a digest costs no heap
+// allocation where the library allows it. Only digest/ includes this header.
 
 #include <array>
 #include <cstddef>
@@ -54,8 +54,7 @@ constexpr const DigestBackend* FindBackend(const std::array<ServedAlgorithm, N>&
   return nullptr;
 }
 
-/// The backend from OpenSSL's libcrypto for `algorithm`, or nullptr when it serves
-/// another library.
+/// The backend from libcrypto for `algorithm`, or nullptr when it is a SHA-3 algorithm.
 const DigestBackend* OpenSslBackend(Algorithm algorithm);
 
 /// The backend of the program's own Keccak for `algorithm`, or nullptr when it is no
