@@ -323,6 +323,11 @@ Effects ThetaEffects(const Word* words) {
 template <int kPhase>
 void Round(Word* words, const Halves& round_constant) {
   const Effects effects = ThetaEffects<kPhase>(words);
+  // An empty barrier, no instruction, handed the effects: they are then held in memory, where
+  // the half-rows read them, and not in registers that the half-rows need. With it, clang's
+  // build ran SHA3-256 on i386 at 317 MB/s wherever the link placed the loop but one place
+  // in 64; without it, at 272 to 309 as the place changed. GCC's ran at 316 either way.
+  asm volatile("" : : "r"(effects.data()) : "memory");
   TransformHalfRow<kPhase, 0, 0>(words, effects, round_constant.even);
   TransformHalfRow<kPhase, 0, 1>(words, effects, round_constant.odd);
   TransformHalfRow<kPhase, 1, 0>(words, effects, 0);
