@@ -63,8 +63,9 @@ constexpr Halves Interleave(Word low, Word high) {
 
 // SeparateBits of a byte at each position of a word. The bits only move, so a word's
 // separated form is the OR of its four bytes' entries: four loads and three ORs, where the
-// swaps take some twenty operations a word, an eighth of the time of a block on i386. The
-// loads depend on the bytes hashed, which are a file's, not a key's.
+// swaps take some twenty operations a word and a ninth of the time of a SHA3-256 block on
+// i386 (GCC's build ran 6% faster with the tables). The loads depend on the bytes hashed,
+// which are a file's, not a key's.
 using ByteTable = std::array<Word, 256>;
 
 constexpr std::array<ByteTable, 4> SeparatedBytes() {
