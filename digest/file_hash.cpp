@@ -69,13 +69,13 @@ std::optional<StreamOutcome> ReadFile(int fd, std::span<char> buffer, Digest& di
 
 }  // namespace
 
-Outcome FileHash(std::string_view tool_name, const char* path) {
+Outcome FileHash(const Tool& tool, const char* path) {
   const UniqueFd file(open(path, O_RDONLY | O_CLOEXEC));
   if (!file.Valid()) return Outcome::kSuccess;
   // The buffer lives on the stack: with many small files, a heap block per file costs
   // more than digesting them.
   std::array<char, kReadSize> buffer;
-  Digest digest(tool_name);
+  Digest digest(tool);
   const std::optional<StreamOutcome> read = ReadFile(file.Get(), buffer, digest);
   if (!read) return Outcome::kSuccess;
   if (read->read_error != 0) {
