@@ -25,21 +25,21 @@ namespace polysum {
 namespace {
 
 // The tool named by the invoked name or, failing that, by the first operand, which is
-// then consumed. Nothing when neither names a tool.
-std::optional<std::string_view> ResolveTool(std::span<const std::string>& operands) {
+// then consumed: its row of the table. Nothing when neither names a tool.
+const Tool* ResolveTool(std::span<const std::string>& operands) {
   int index = InArray(HashNames, GetFileName());
   if (index < 0) {
-    if (operands.empty()) return std::nullopt;
+    if (operands.empty()) return nullptr;
     index = InArray(HashNames, operands.front());
-    if (index < 0) return std::nullopt;
+    if (index < 0) return nullptr;
     operands = operands.subspan(1);
   }
-  return HashNames[static_cast<std::size_t>(index)].tool_name;
+  return &HashNames[static_cast<std::size_t>(index)];
 }
 
 // Every listed file is digested; lost output ends the run at once, before another file
 // is opened (a named pipe would wait for a writer).
-Outcome DigestFiles(std::string_view tool, std::span<const std::string> operands) {
+Outcome DigestFiles(const Tool& tool, std::span<const std::string> operands) {
   const PathList paths = GetFileList(operands);
   Outcome outcome = Outcome::kSuccess;
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -62,8 +62,8 @@ Outcome RunMode(const Options& options) {
     return InstallShortcut(options.install);
   }
   std::span<const std::string> operands = options.operands;
-  const std::optional<std::string_view> tool = ResolveTool(operands);
-  if (!tool) return Outcome::kSuccess;
+  const Tool* const tool = ResolveTool(operands);
+  if (tool == nullptr) return Outcome::kSuccess;
   if (operands.empty()) {
     // Started before the promises narrow: a library may read its settings when it starts.
     Digest digest(*tool);

@@ -98,11 +98,22 @@ void ReportFailure(std::string_view text) noexcept {
   }
 }
 
-Outcome WriteOutput(std::initializer_list<std::string_view> pieces) {
-  const int error = WriteJoined(STDOUT_FILENO, pieces);
+namespace {
+
+Outcome OutputOutcome(int error) {
   if (error == 0) return Outcome::kSuccess;
   ReportError("write error", error);
   return Outcome::kOutputFailed;
+}
+
+}  // namespace
+
+Outcome WriteOutput(std::initializer_list<std::string_view> pieces) {
+  return OutputOutcome(WriteJoined(STDOUT_FILENO, pieces));
+}
+
+Outcome WriteOutputLine(std::string_view line) {
+  return OutputOutcome(WriteAll(STDOUT_FILENO, line));
 }
 
 }  // namespace polysum

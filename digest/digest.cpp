@@ -17,13 +17,16 @@ namespace {
 static_assert(std::all_of(std::begin(HashNames), std::end(HashNames),
                           [](const Tool& tool) { return tool.digest_size <= kMaxDigestSize; }));
 
-const DigestBackend& BackendFor(std::string_view tool_name) {
-  const int index = InArray(HashNames, tool_name);
-  if (index < 0) throw std::invalid_argument("not a tool name");
-  const Algorithm algorithm = HashNames[static_cast<std::size_t>(index)].algorithm;
+const DigestBackend& BackendFor(Algorithm algorithm) {
   if (const DigestBackend* backend = OpenSslBackend(algorithm)) return *backend;
   if (const DigestBackend* backend = Sha3Backend(algorithm)) return *backend;
   throw std::logic_error("no library serves the tool");
+}
+
+const Tool& ToolNamed(std::string_view tool_name) {
+  const int index = InArray(HashNames, tool_name);
+  if (index < 0) throw std::invalid_argument("not a tool name");
+  return HashNames[static_cast<std::size_t>(index)];
 }
 
 // The two lowercase hexadecimal digits of every byte value, high half first.
@@ -54,8 +57,10 @@ HexDigest::HexDigest(std::span<const unsigned char> bytes)
   }
 }
 
-Digest::Digest(std::string_view tool_name) : Digest(nullptr) {
-  const DigestBackend& backend = BackendFor(tool_name);
+Digest::Digest(std::string_view tool_name) : Digest(ToolNamed(tool_name)) {}
+
+Digest::Digest(const Tool& tool) : Digest(nullptr) {
+  const DigestBackend& backend = BackendFor(tool.algorithm);
   backend.start(context_.data());
   backend_ = &backend;
 }

@@ -60,6 +60,9 @@ class Digest {
 
   /// A fresh digest for `tool_name`, which must be a tool name of the table.
   explicit Digest(std::string_view tool_name);
+  /// A fresh digest for `tool`, a row of `HashNames`: no name to look up, for callers
+  /// that make one per file.
+  explicit Digest(const Tool& tool);
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;
   Digest(Digest&& other) noexcept;

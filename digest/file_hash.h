@@ -25,10 +25,10 @@ struct StreamOutcome {
 StreamOutcome DigestStream(int fd, std::span<char> buffer, Digest& digest,
                            std::uint64_t known_size = 0);
 
-/// Writes "<hex digest>  <path>\n" for the file at `path` under `tool_name` to standard
-/// output, in one write once the file is read. Writes nothing when the file cannot be
-/// opened or queried, or is a directory; a read error is reported instead of a digest of
-/// part of the file.
-Outcome FileHash(std::string_view tool_name, const char* path);
+/// Writes "<hex digest>  <path>\n" for the file at `path` under `tool`, a row of
+/// `HashNames`, to standard output, in one write once the file is read. Writes nothing
+/// when the file cannot be opened or queried, or is a directory; a read error is reported
+/// instead of a digest of part of the file.
+Outcome FileHash(const Tool& tool, const char* path);
 
 }  // namespace polysum

@@ -25,10 +25,11 @@ std::string CleanedPrefix(const char* directory) {
 
 // Appends, in the order the directory lists them, the cleaned path of every entry of
 // `directory` whose name `pattern` matches. A directory that cannot be reached or listed
-// contributes nothing; a listing error keeps the names read before it.
+// contributes nothing; a listing error keeps the names read before it. No status query
+// comes first, which saves a call per folder: opendir follows symbolic links as the query
+// would, and fails on anything but a directory (the C libraries open with O_DIRECTORY, so
+// a named pipe or a device is never opened).
 void SearchDirectory(const char* directory, const NamePattern& pattern, PathList& paths) {
-  struct stat status {};
-  if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return;
   const UniqueDir stream(opendir(directory));
   if (!stream) return;
   std::string joined = CleanedPrefix(directory);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/io.h"
@@ -84,6 +85,29 @@ TEST(FileHash, PathsArePrintedAsTheBytesTheyAre) {
               .out = kAbcMd5 + "  -\n" + kAbcMd5 + "  -n\n" + kAbcMd5 + "  a b\n" + kAbcMd5 +
                      "  new\nline\n" + kAbcMd5 + "  \xff\xfe\n"},
              dir.root());
+}
+
+// A relative path of `length` bytes: folders of 200-byte names, then a file name.
+std::string LongPath(std::size_t length) {
+  std::string path;
+  while (length - path.size() > 255) path += std::string(199, 'd') + "/";
+  return path + std::string(length - path.size(), 'f');
+}
+
+TEST(FileHash, LinesOfLongPathsComeWhole) {
+  // Lines of just under, exactly and just over 4096 bytes, and a longer one under the
+  // longest digest, with paths the system still opens from the temporary folder.
+  const TempDir dir;
+  std::vector<Case> cases;
+  for (const auto& [tool, length] : {std::pair{"md5sum", 4060}, std::pair{"md5sum", 4061},
+                                     std::pair{"md5sum", 4062}, std::pair{"sha512sum", 4030}}) {
+    const std::string path = LongPath(length);
+    dir.Write(path, "abc");
+    cases.push_back({.name = std::string(tool) + ", a path of " + std::to_string(length),
+                     .argv = {kPolysum, tool, path},
+                     .out = test::KnownDigest(tool, test::kAbc) + "  " + path + "\n"});
+  }
+  for (const Case& c : cases) ExpectCase(c, dir.root());
 }
 
 TEST(FileHash, PathsThatCannotBeDigestedAreSkippedSilently) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,8 +135,19 @@ TEST_F(FileListTest, WildcardDirectoriesAreExpandedLevelByLevel) {
   ExpectList({"*/*.c"}, {"sub/.dot.c", "sub/x.c", "sub2/z.c"});
   ExpectList({"s*/*/*.c"}, {"sub/deep/y.c"});
   ExpectList({"*.txt/*"}, {});      // a file is searched as a directory and yields nothing
+  ExpectList({"link/*"}, {});       // so is a symbolic link that leads nowhere
   ExpectList({"sub/*/"}, {});       // an empty name pattern matches nothing
   ExpectList({"s*/../*.txt"}, {});  // ".." is never among the names listed
+}
+
+TEST_F(FileListTest, ANamedPipeSearchedAsADirectoryYieldsNothingAndIsNotWaitedOn) {
+  // Opening the pipe to read it would wait for a writer that never comes: the alarm ends
+  // such a wait with a failure rather than a hung suite.
+  ASSERT_EQ(mkfifo(tree_.Path("pipe").c_str(), 0600), 0);
+  alarm(10);
+  ExpectList({"pipe/*", "p*/*", "pipe/x"}, {});
+  alarm(0);
+  ExpectList({"p*"}, {"pipe"});
 }
 
 TEST_F(FileListTest, BracketsInAnOperandAreAClassEvenWhenTheNameExists) {

@@ -5,6 +5,7 @@ import dataclasses
 import json
 import operator
 import os
+import random
 import re
 import statistics
 import subprocess
@@ -140,17 +141,23 @@ def baseline_of(argv: list) -> list | None:
     return [BASELINE.get(str(arg), arg) for arg in argv]
 
 
+# Each round runs its commands in an order of its own, drawn from this seed so that a run
+# can be repeated. In one fixed order a command gains or pays for what ran just before it:
+# polysum raced against a copy of itself, always first, came out up to 6% slower.
+ROUND_ORDER_SEED = 2027
+
+
 def median_ratios(ours: list[float], theirs: list[float]) -> float:
     return statistics.median(map(operator.truediv, ours, theirs))
 
 
 def race(ours: list, peers: list[list], rounds: int, stdin=None, expected=None,
          warm_up: int = 1, peaks: bool = False) -> Race:
-    """Runs OURS and each of PEERS in turn, ROUNDS times, after WARM_UP rounds of which the
-    first checks the digests. The baseline, if any, runs last in each round, and is noted
-    here unless PEAKS. PEAKS: every run goes through the adopting launcher, whose start
-    then counts in every time alike, and the race gives peak memory too; the caller shows
-    the baseline with them."""
+    """Runs OURS and each of PEERS once per round, ROUNDS times, in an order drawn anew for
+    each round, after WARM_UP rounds of which the first checks the digests. The baseline,
+    if any, runs in each round too, and is noted here unless PEAKS. PEAKS: every run goes
+    through the adopting launcher, whose start then counts in every time alike, and the
+    race gives peak memory too; the caller shows the baseline with them."""
     baseline = baseline_of(ours)
     commands = [ours, *peers, *([baseline] if baseline else [])]
     check_digests(commands, stdin, expected)
@@ -160,9 +167,10 @@ def race(ours: list, peers: list[list], rounds: int, stdin=None, expected=None,
         for argv in commands:
             run(argv, stdin)
     runs = [[] for _ in commands]
+    order = random.Random(ROUND_ORDER_SEED)
     for _ in range(rounds):
-        for column, argv in enumerate(commands):
-            runs[column].append(run(argv, stdin, adopted=peaks))
+        for column in order.sample(range(len(commands)), len(commands)):
+            runs[column].append(run(commands[column], stdin, adopted=peaks))
     times = [[done.seconds for done in column] for column in runs]
     # Only the adopted runs' peaks are the programs' own.
     kib = [[float(done.peak_kib) for done in column] for column in runs] if peaks else None
