@@ -52,11 +52,42 @@ struct Halves {
   Word odd;
 };
 
-constexpr Halves Interleave(Word low, Word high) {
-  low = SeparateBits(low);
-  high = SeparateBits(high);
+// The lane's halves from its two words, each with its bits separated.
+constexpr Halves JoinSeparated(Word low, Word high) {
   return {(low & 0xFFFF) | (high << 16), (low >> 16) | (high & 0xFFFF0000)};
 }
+
+constexpr Halves Interleave(Word low, Word high) {
+  return JoinSeparated(SeparateBits(low), SeparateBits(high));
+}
+
+// SeparateBits of a byte at each position of a word. The bits only move, so a word's
+// separated form is the OR of its four bytes' entries: four loads and three ORs, where the
+// swaps take some twenty operations a word and a ninth of the time of a SHA3-256 block on
+// i386 (GCC's build ran 6% faster with the tables). The loads depend on the bytes hashed,
+// which are a file's, not a key's.
+using ByteTable = std::array<Word, 256>;
+
+constexpr std::array<ByteTable, 4> SeparatedBytes() {
+  std::array<ByteTable, 4> tables{};
+  for (std::size_t position = 0; position < tables.size(); ++position) {
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      tables[position][byte] = SeparateBits(static_cast<Word>(byte << (8 * position)));
+    }
+  }
+  return tables;
+}
+constexpr std::array<ByteTable, 4> kSeparatedBytes = SeparatedBytes();
+
+// SeparateBits of the little-endian word at `bytes`.
+constexpr Word LoadSeparated(const unsigned char* bytes) {
+  return kSeparatedBytes[0][bytes[0]] | kSeparatedBytes[1][bytes[1]] |
+         kSeparatedBytes[2][bytes[2]] | kSeparatedBytes[3][bytes[3]];
+}
+static_assert([] {
+  constexpr std::array<unsigned char, 4> kBytes{0xB9, 0x79, 0x37, 0x9E};
+  return LoadSeparated(kBytes.data()) == SeparateBits(0x9E3779B9);
+}());
 
 constexpr std::uint64_t Deinterleave(Halves lane) {
   const Word low = MergeBits((lane.even & 0xFFFF) | (lane.odd << 16));
@@ -293,6 +324,11 @@ Effects ThetaEffects(const Word* words) {
 template <int kPhase>
 void Round(Word* words, const Halves& round_constant) {
   const Effects effects = ThetaEffects<kPhase>(words);
+  // An empty barrier, no instruction, handed the effects: they are then held in memory, where
+  // the half-rows read them, and not in registers that the half-rows need. With it, clang's
+  // build ran SHA3-256 on i386 at 317 MB/s wherever the link placed the loop but one place
+  // in 64; without it, at 272 to 309 as the place changed. GCC's ran at 316 either way.
+  asm volatile("" : : "r"(effects.data()) : "memory");
   TransformHalfRow<kPhase, 0, 0>(words, effects, round_constant.even);
   TransformHalfRow<kPhase, 0, 1>(words, effects, round_constant.odd);
   TransformHalfRow<kPhase, 1, 0>(words, effects, 0);
@@ -330,10 +366,6 @@ void Permute(std::array<Word, 50>& state) {
   state = words;
 }
 
-constexpr Word LoadLittleEndian(const unsigned char* bytes) {
-  return Word{bytes[0]} | (Word{bytes[1]} << 8) | (Word{bytes[2]} << 16) | (Word{bytes[3]} << 24);
-}
-
 constexpr Word HeldInversion(std::size_t lane) {
   return IsHeldInverted(static_cast<int>(lane % 5), static_cast<int>(lane / 5)) ? ~Word{0} : 0;
 }
@@ -351,7 +383,7 @@ void KeccakInterleaved32::AbsorbBlocks(State& state, const unsigned char* data,
                                        std::size_t block_count, std::size_t rate) {
   for (; block_count > 0; --block_count) {
     for (std::size_t word = 0; word < 2 * (rate / 8); word += 2, data += 8) {
-      const Halves lane = Interleave(LoadLittleEndian(data), LoadLittleEndian(data + 4));
+      const Halves lane = JoinSeparated(LoadSeparated(data), LoadSeparated(data + 4));
       state.words[word] ^= lane.even;
       state.words[word + 1] ^= lane.odd;
     }
