@@ -73,7 +73,17 @@ void ComposeMessage(TextSink& out, std::initializer_list<std::string_view> subje
   out.Append("\n");
 }
 
+// A line that fits is copied straight into room on the stack, with no check per piece:
+// this is every digest line, once per file.
 int WriteJoined(int fd, std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size <= kStackLineSize) {
+    std::array<char, kStackLineSize> joined;
+    char* end = joined.data();
+    for (const std::string_view piece : pieces) end += piece.copy(end, piece.size());
+    return WriteAll(fd, std::string_view(joined.data(), size));
+  }
   Line line;
   for (const std::string_view piece : pieces) line.Append(piece);
   return WriteAll(fd, line.Text());
@@ -98,22 +108,11 @@ void ReportFailure(std::string_view text) noexcept {
   }
 }
 
-namespace {
-
-Outcome OutputOutcome(int error) {
+Outcome WriteOutput(std::initializer_list<std::string_view> pieces) {
+  const int error = WriteJoined(STDOUT_FILENO, pieces);
   if (error == 0) return Outcome::kSuccess;
   ReportError("write error", error);
   return Outcome::kOutputFailed;
-}
-
-}  // namespace
-
-Outcome WriteOutput(std::initializer_list<std::string_view> pieces) {
-  return OutputOutcome(WriteJoined(STDOUT_FILENO, pieces));
-}
-
-Outcome WriteOutputLine(std::string_view line) {
-  return OutputOutcome(WriteAll(STDOUT_FILENO, line));
 }
 
 }  // namespace polysum

@@ -26,7 +26,4 @@ void ReportFailure(std::string_view text) noexcept;
 /// writes nothing more: the run is ending on that failure.
 Outcome WriteOutput(std::initializer_list<std::string_view> pieces);
 
-/// The same for a line joined already.
-Outcome WriteOutputLine(std::string_view line);
-
 }  // namespace polysum

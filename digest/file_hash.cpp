@@ -67,25 +67,6 @@ std::optional<StreamOutcome> ReadFile(int fd, std::span<char> buffer, Digest& di
   return rest;
 }
 
-// Room for a file's line on the stack: the longest digest and a path of usual length.
-constexpr std::size_t kLineRoom = 4096;
-
-// Writes "HEX  PATH\n" in one write. The line is joined here, in place, rather than by
-// the general joiner, whose copies piece by piece weigh on every small file; a path too
-// long for the room here goes to the general joiner.
-Outcome PrintLine(std::string_view hex, std::string_view path) {
-  constexpr std::string_view kSeparator = "  ";
-  std::array<char, kLineRoom> line;
-  const std::size_t size = hex.size() + kSeparator.size() + path.size() + 1;
-  if (size > line.size()) return WriteOutput({hex, kSeparator, path, "\n"});
-  char* end = line.data();
-  end += hex.copy(end, hex.size());
-  end += kSeparator.copy(end, kSeparator.size());
-  end += path.copy(end, path.size());
-  *end = '\n';
-  return WriteOutputLine(std::string_view(line.data(), size));
-}
-
 }  // namespace
 
 Outcome FileHash(const Tool& tool, const char* path) {
@@ -101,7 +82,8 @@ Outcome FileHash(const Tool& tool, const char* path) {
     ReportError(path, read->read_error);
     return Outcome::kInputFailed;
   }
-  return PrintLine(digest.FinishHex().Text(), path);
+  const HexDigest hex = digest.FinishHex();
+  return WriteOutput({hex.Text(), "  ", path, "\n"});
 }
 
 }  // namespace polysum

@@ -95,8 +95,8 @@ std::string LongPath(std::size_t length) {
 }
 
 TEST(FileHash, LinesOfLongPathsComeWhole) {
-  // Lines of just under, exactly and just over 4096 bytes, and a longer one under the
-  // longest digest, with paths the system still opens from the temporary folder.
+  // Lines around a page (just under, at and just over 4096 bytes), and one under the
+  // longest digest, with paths near the longest the system opens from the temporary folder.
   const TempDir dir;
   std::vector<Case> cases;
   for (const auto& [tool, length] : {std::pair{"md5sum", 4060}, std::pair{"md5sum", 4061},
