@@ -38,4 +38,10 @@ constexpr const CompressionForm<Word>& ChooseForm(std::span<const CompressionFor
   return forms.back();
 }
 
+/// The portable forms, built for every target.
+void Md5Blocks(std::uint32_t* state, const unsigned char* blocks, std::size_t count);
+void Sha1Blocks(std::uint32_t* state, const unsigned char* blocks, std::size_t count);
+void Sha256Blocks(std::uint32_t* state, const unsigned char* blocks, std::size_t count);
+void Sha512Blocks(std::uint64_t* state, const unsigned char* blocks, std::size_t count);
+
 }  // namespace polysum

@@ -7,12 +7,12 @@
 #include "digest/keccak_interleaved32.h"
 #include "digest/keccak_lanes64.h"
 #include "digest/keccak_sponge.h"
+#include "digest/word_size.h"
 
 namespace polysum {
 namespace {
 
-// The permutation's form follows the target's word size alone.
-using KeccakForm = std::conditional_t<(sizeof(void*) >= 8), KeccakLanes64, KeccakInterleaved32>;
+using KeccakForm = std::conditional_t<kWordsAre64Bits, KeccakLanes64, KeccakInterleaved32>;
 using Sponge = KeccakSponge<KeccakForm>;
 static_assert(std::is_trivially_copyable_v<Sponge>);
 static_assert(sizeof(Sponge) <= Digest::kContextSize);
