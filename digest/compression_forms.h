@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 
 #include "digest/compression.h"
 #include "digest/cpu_features.h"
@@ -48,8 +47,8 @@ constexpr bool HasCpuForm(const std::array<CompressionForm<Word>, N>& forms) {
 template <const auto& kForms>
 auto ChosenForm() {
   if constexpr (HasCpuForm(kForms)) {
-    using Form = typename std::remove_cvref_t<decltype(kForms)>::value_type;
-    static const auto chosen = ChooseForm(std::span<const Form>(kForms), CpuFeatures()).compress;
+    static const auto chosen =
+        ChooseForm(std::span(kForms.data(), kForms.size()), CpuFeatures()).compress;
     return chosen;
   } else {
     static_assert(kForms.size() == 1);
