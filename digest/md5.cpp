@@ -63,9 +63,9 @@ template <std::size_t kRound>
 
 // An empty barrier: the optimiser takes `value` as made here and cannot fold the sum
 // behind it into the additions after it. Clang otherwise regroups each step's sum with its
-// constant last and G's halves rejoined, lengthening the chain from step to step; with it,
-// clang's build runs 1.23x as fast on x86_64 and i386 (clang 14, AMD EPYC Zen 5; a
-// throwaway in-process timer, 8192-byte updates, one pinned core). GCC's runs the same.
+// constant last and G's halves rejoined, lengthening the chain from step to step; with the
+// barrier, clang 14's build runs 1.23x as fast on x86_64 and on i386, and GCC 12's is
+// unchanged (AMD EPYC, Zen 5; `taskset -c 8 bench/polysum_forms_speed 15 32`).
 [[gnu::always_inline]] inline std::uint32_t Settled(std::uint32_t value) {
   asm("" : "+r"(value));
   return value;
@@ -105,7 +105,8 @@ void Md5Blocks(std::uint32_t* state, const unsigned char* blocks, std::size_t co
   for (; count > 0; --count, blocks += 64) {
     std::array<std::uint32_t, 4> words = chain;
     Steps(words, blocks, std::make_index_sequence<64>{});
-    // Written out: GCC's -O2 build kept a loop over the four in memory, 0.95 of this speed.
+    // Written out: as a loop over the four, GCC's -O2 build ran at 0.93 to 0.95 of this
+    // speed (same bench); clang's did not change.
     chain = {chain[0] + words[0], chain[1] + words[1], chain[2] + words[2], chain[3] + words[3]};
   }
   state[0] = chain[0];
