@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "digest/compression.h"
 #include "digest/cpu_features.h"
@@ -47,7 +48,8 @@ constexpr bool HasCpuForm(const std::array<CompressionForm<Word>, N>& forms) {
 template <const auto& kForms>
 auto ChosenForm() {
   if constexpr (HasCpuForm(kForms)) {
-    static const auto chosen = ChooseForm(std::span(kForms), CpuFeatures()).compress;
+    using Form = typename std::remove_cvref_t<decltype(kForms)>::value_type;
+    static const auto chosen = ChooseForm(std::span<const Form>(kForms), CpuFeatures()).compress;
     return chosen;
   } else {
     static_assert(kForms.size() == 1);
