@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "digest/byte_order.h"
 #include "digest/compression.h"
 
 namespace polysum {
@@ -44,12 +45,6 @@ constexpr std::size_t WordIndex(std::size_t step) {
   return (kFirst[step / 16] + kStride[step / 16] * (step % 16)) % 16;
 }
 
-// Written out byte by byte, which compilers turn into one load on a little-endian target.
-std::uint32_t LoadLittleEndian(const unsigned char* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8U | std::uint32_t{bytes[2]} << 16U |
-         std::uint32_t{bytes[3]} << 24U;
-}
-
 // The four rounds' functions of b, c and d, written so that b, the newest, comes in last;
 // the second round's G leaves out the half that Step adds early.
 template <std::size_t kRound>
@@ -85,7 +80,8 @@ template <std::size_t kStep>
   const std::uint32_t c = words[(66 - kStep) % 4];
   const std::uint32_t d = words[(67 - kStep) % 4];
   constexpr std::size_t kRound = kStep / 16;
-  std::uint32_t early = a + LoadLittleEndian(block + 4 * WordIndex(kStep)) + kSines[kStep];
+  std::uint32_t early =
+      a + LoadWord<std::uint32_t, ByteOrder::kLittle>(block + 4 * WordIndex(kStep)) + kSines[kStep];
   if constexpr (kRound == 1) early += c & ~d;
   const std::uint32_t sum = Settled(early) + RoundFunction<kRound>(b, c, d);
   a = b + std::rotl(sum, kRotations[kRound][kStep % 4]);
