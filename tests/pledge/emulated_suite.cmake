@@ -54,7 +54,7 @@ set(pledge_unit_suites CleanPath Digest DigestStream ExecutablePathTest FaultShi
     IsWhiteSpace KeccakInterleaved32 KeccakSpongeTest/* MatchName PathListSort PlanExpansion
     ProgramImage QuoteValue ShowsAsItIs StrHash StreamTrimmer Table/InstallRuleLeavesAlone
     Table/InstallRuleMoves Table/InstallRuleRelinks Table/ParseOptionsTest TrimWhiteSpace
-    UsageText WorkingDirectoryTest)
+    UsageText WorkingDirectoryTest WriteOutput)
 list(TRANSFORM pledge_unit_suites APPEND ".*" OUTPUT_VARIABLE pledge_left_out)
 # Left out, each for its reason. The fault shim, not the program, opens a file to append
 # to, or a log to write each write's size in; the program's promises rightly allow
