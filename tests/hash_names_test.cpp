@@ -70,8 +70,8 @@ TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
   }
 }
 
-// Every library keeps its state differently (a struct in the object, a handle), so a
-// copy and a move are checked for each tool.
+// Each backend keeps its state in a form of its own, so a copy and a move are checked for
+// each tool.
 TEST(Digest, CopyAndMoveContinueIndependently) {
   for (const Tool& algorithm : HashNames) {
     Digest original(algorithm.tool_name);
