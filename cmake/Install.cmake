@@ -5,7 +5,7 @@
 # here is run, so a cross-built program installs and packages like a native one.
 include(GNUInstallDirs)
 
-# The manual page carries the project's version.
+# The manual page carries the project's version and the tool table's names (cmake/ToolTable.cmake).
 set(POLYSUM_MAN_PAGE "${POLYSUM_GENERATED_DIR}/docs/polysum.1")
 configure_file(docs/polysum.1.in "${POLYSUM_MAN_PAGE}" @ONLY)
 
