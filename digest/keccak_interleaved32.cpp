@@ -9,6 +9,7 @@
 namespace polysum {
 namespace {
 
+using keccak::kComplementedLanes;
 using keccak::kRotationOffsets;
 using keccak::kRoundConstants;
 
@@ -95,23 +96,25 @@ constexpr std::uint64_t Deinterleave(Halves lane) {
   return (std::uint64_t{high} << 32) | low;
 }
 
-constexpr std::array<Halves, 24> InterleavedRoundConstants() {
-  std::array<Halves, 24> halves{};
+using RoundConstants = std::array<Halves, kRoundConstants.size()>;
+
+constexpr RoundConstants InterleavedRoundConstants() {
+  RoundConstants halves{};
   for (std::size_t i = 0; i < halves.size(); ++i) {
     halves[i] = Interleave(static_cast<Word>(kRoundConstants[i]),
                            static_cast<Word>(kRoundConstants[i] >> 32));
   }
   return halves;
 }
-constexpr std::array<Halves, 24> kInterleavedRoundConstants = InterleavedRoundConstants();
+constexpr RoundConstants kInterleavedRoundConstants = InterleavedRoundConstants();
 
-// Lane complementing: these six lanes are held inverted. Chi, a ^ (~b & c) along each row,
-// then needs a NOT on only one value of each row, the held inversions standing in for the
-// others, and its outputs come out inverted exactly where they are to be held so.
+// Whether lane (x, y) is one of those held complemented, inverted: chi, a ^ (~b & c) along
+// each row, then needs a NOT on only one value of each row, the held inversions standing in
+// for the others, and its outputs come out inverted exactly where they are to be held so.
 constexpr bool IsHeldInverted(int x, int y) {
-  constexpr std::array<int, 6> kInvertedLanes{1, 2, 8, 12, 17, 20};
-  return std::find(kInvertedLanes.begin(), kInvertedLanes.end(), LaneIndex(x, y)) !=
-         kInvertedLanes.end();
+  const auto lane = static_cast<std::size_t>(LaneIndex(x, y));
+  return std::find(kComplementedLanes.begin(), kComplementedLanes.end(), lane) !=
+         kComplementedLanes.end();
 }
 
 constexpr bool HasOddInvertedLanes(int x) {
@@ -344,7 +347,8 @@ void Round(Word* words, const Halves& round_constant) {
 // Rounds per pass of the loop: fewer leave the loop's overhead, more outgrow the
 // instruction cache's share that a digest loop can count on.
 constexpr int kRoundsPerPass = 4;
-static_assert(kRoundsPerPass % kLayoutPeriod == 0 && 24 % kRoundsPerPass == 0);
+static_assert(kRoundsPerPass % kLayoutPeriod == 0 &&
+              kInterleavedRoundConstants.size() % kRoundsPerPass == 0);
 
 template <int... kStep>
 void RunPass(Word* words, std::size_t first_round, std::integer_sequence<int, kStep...> /*steps*/) {

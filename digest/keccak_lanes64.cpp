@@ -8,16 +8,11 @@
 namespace polysum {
 namespace {
 
+using keccak::kComplementedLanes;
 using keccak::kRotationOffsets;
 using keccak::kRoundConstants;
 
 using Lanes = std::array<std::uint64_t, 25>;
-
-// Lane complementing: these six lanes are held inverted between rounds. Theta, rho and
-// pi are linear, so they carry the inversions through to known lanes, and chi's rows can
-// then be written with AND and OR on the held values, needing one NOT per row where the
-// plain form needs five.
-constexpr std::array<std::size_t, 6> kComplementedLanes = {1, 2, 8, 12, 17, 20};
 
 // Rounds per pass of the permutation's loop. On x86_64, under g++ and clang at -O2 and
 // -O3, two to six rounds run within a few percent of each other, six the fastest or level;
