@@ -112,9 +112,9 @@ constexpr RoundConstants InterleavedRoundConstants() {
 }
 constexpr RoundConstants kInterleavedRoundConstants = InterleavedRoundConstants();
 
-// Whether lane (x, y) is one of those held complemented, inverted: chi, a ^ (~b & c) along
-// each row, then needs a NOT on only one value of each row, the held inversions standing in
-// for the others, and its outputs come out inverted exactly where they are to be held so.
+// Whether lane (x, y) is held complemented, inverted. Chi, a ^ (~b & c) along each row, then
+// needs a NOT on only one value of each row, the held inversions standing in for the others,
+// and its outputs come out inverted exactly where they are to be held so.
 constexpr bool IsHeldInverted(int x, int y) {
   const auto lane = static_cast<std::size_t>(LaneIndex(x, y));
   return std::find(kComplementedLanes.begin(), kComplementedLanes.end(), lane) !=
