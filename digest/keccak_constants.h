@@ -38,6 +38,6 @@ inline constexpr std::size_t kStateSize = 200;
 
 /// The largest rate of the SHA-3 hash functions, in bytes: SHA3-224's, whose capacity is
 /// twice its 28-byte digest (FIPS 202, section 6.1). The forms absorb and extract no more.
-inline constexpr std::size_t kMaxRate = kStateSize - (2 * 28);
+inline constexpr std::size_t kMaxRate = kStateSize - (std::size_t{2} * 28);
 
 }  // namespace polysum::keccak
