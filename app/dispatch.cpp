@@ -65,7 +65,6 @@ Outcome RunMode(const Options& options) {
   const Tool* const tool = ResolveTool(operands);
   if (tool == nullptr) return Outcome::kSuccess;
   if (operands.empty()) {
-    // Started before the promises narrow: a library may read its settings when it starts.
     Digest digest(*tool);
     PledgeFrom(RunStage::kStandardInput);
     return DigestStandardInput(std::move(digest));

@@ -25,9 +25,8 @@ constexpr std::array kStagePromises{
     StagePromises{RunStage::kStart, "stdio rpath cpath"},
     // The usage text, an option error or the banner, written to descriptors 2 or 1.
     StagePromises{RunStage::kMessagesOnly, "stdio"},
-    // stat of the PATH entries, the directory and each new name; the program opened for
-    // reading; getcwd for a relative directory; link,
-    // and unlink of a name that leads elsewhere.
+    // stat of the PATH entries and the directory; the program opened for reading; getcwd
+    // for a relative directory; link.
     StagePromises{RunStage::kInstall, "stdio rpath cpath"},
     // stat and lstat of the operands, folders opened and listed, files opened for
     // reading.

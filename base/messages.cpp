@@ -13,10 +13,9 @@
 namespace polysum {
 namespace {
 
-// Lines up to this size are joined on the stack: a heap block per line would cost more
-// than an empty file's digest, and a message must not need memory, since memory may be
-// what ran out. Longer lines (long paths) take one.
-constexpr std::size_t kStackLineSize = 8192;
+// Lines up to kStackLineSize are joined on the stack: a heap block per line would cost
+// more than an empty file's digest, and a message must not need memory, since memory may
+// be what ran out. Longer lines (long paths) take one.
 
 // One line, joined from its pieces for a single write.
 class Line final : public TextSink {

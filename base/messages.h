@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
@@ -17,6 +18,9 @@ void ReportError(std::string_view subject, int error);
 /// for lines of usual length, since memory may be what ran out; a longer line that cannot
 /// be joined goes out in pieces rather than not at all.
 void ReportFailure(std::string_view text) noexcept;
+
+/// The longest line that is joined in room on the stack; a longer one takes a heap block.
+inline constexpr std::size_t kStackLineSize = 8192;
 
 /// Writes the line that `pieces` make when joined to standard output, in one write, at
 /// once: a line is never held back, so a reader sees it as soon as it is complete, and a

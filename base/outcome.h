@@ -2,9 +2,9 @@
 
 // How the program reports failure. A failure the caller can act on travels back as a
 // value: `std::optional` or an errno for the system calls below, `Outcome` for a whole
-// mode. Exceptions are kept for the things no caller can mend: a crypto library that
-// cannot start, a system that refuses the program's promises (pledge), and memory
-// running out. `main` catches them, prints "polysum: <reason>" and exits with status 1.
+// mode. Exceptions are kept for the things no caller can mend, such as a system that
+// refuses the program's promises (pledge) and memory running out. `main` catches them,
+// prints "polysum: <reason>" and exits with status 1.
 
 namespace polysum {
 

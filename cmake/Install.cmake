@@ -1,11 +1,11 @@
 # `cmake --install` puts the program in bin/, links every tool name to it (beside it, or
-# apart for the names that coreutils has too, see below), and adds the manual page, with a page of
-# its own for each name beside the program. DESTDIR is honoured throughout; installing
-# again, also over an older installation, succeeds. Nothing built here is run, so a
-# cross-built program installs and packages like a native one.
+# apart for the names that coreutils has too, see below), and adds the manual page, with a
+# page of its own for each name that is the program beside it. DESTDIR is honoured
+# throughout; installing again, also over an older installation, succeeds. Nothing built
+# here is run, so a cross-built program installs and packages like a native one.
 include(GNUInstallDirs)
 
-# The manual page carries the project's version.
+# The manual page carries the project's version and the tool table's names (cmake/ToolTable.cmake).
 set(POLYSUM_MAN_PAGE "${POLYSUM_GENERATED_DIR}/docs/polysum.1")
 configure_file(docs/polysum.1.in "${POLYSUM_MAN_PAGE}" @ONLY)
 
@@ -16,14 +16,6 @@ configure_file(docs/polysum.1.in "${POLYSUM_MAN_PAGE}" @ONLY)
 # them. Configured empty, every name goes beside the program.
 # `cmake -DPOLYSUM_COREUTILS_NAMES_DIR=DIR -P cmake_install.cmake` picks the directory at
 # install time instead.
-# A build directory configured when empty was the default holds an empty value that no
-# one chose; it takes the new default.
-get_property(polysum_names_dir_help CACHE POLYSUM_COREUTILS_NAMES_DIR PROPERTY HELPSTRING)
-if(polysum_names_dir_help STREQUAL
-   "Directory of the tool names that coreutils has too, below the prefix; empty: bin/"
-   AND "$CACHE{POLYSUM_COREUTILS_NAMES_DIR}" STREQUAL "")
-  unset(POLYSUM_COREUTILS_NAMES_DIR CACHE)
-endif()
 set(POLYSUM_DEFAULT_COREUTILS_NAMES_DIR "lib/polysum")
 set(POLYSUM_COREUTILS_NAMES_DIR "${POLYSUM_DEFAULT_COREUTILS_NAMES_DIR}" CACHE STRING
     "Directory of the tool names that coreutils has too, below the prefix; empty: beside the program")
@@ -40,7 +32,10 @@ install(CODE "
     set(POLYSUM_COREUTILS_NAMES_DIR [[${POLYSUM_COREUTILS_NAMES_DIR}]])
   endif()
   include([[${PROJECT_SOURCE_DIR}/cmake/InstallToolNames.cmake]])
-  polysum_note_tool_names_of_replaced_program()
+  # Copying the program may put a new file in place of the installed one: the names still
+  # linked to that are told by its identity, to be linked afresh or removed where a name
+  # no longer belongs.
+  polysum_program_identity(POLYSUM_REPLACED_IDENTITY)
 ")
 install(TARGETS polysum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(CODE "polysum_link_tool_names()\npolysum_remove_moved_tool_names()")

@@ -14,63 +14,43 @@ function(polysum_staged_dir dir out)
   set(${out} "$ENV{DESTDIR}${dir}" PARENT_SCOPE)
 endfunction()
 
-function(polysum_bin_dir out)
-  polysum_staged_dir("${POLYSUM_BINDIR}" dir)
-  set(${out} "${dir}" PARENT_SCOPE)
-endfunction()
-
 # Where the tool name `name` is linked: beside the program, or, for the names that
 # coreutils has too, in POLYSUM_COREUTILS_NAMES_DIR when that is set.
 function(polysum_tool_path name out)
   if(POLYSUM_COREUTILS_NAMES_DIR AND name IN_LIST POLYSUM_COREUTILS_TOOL_NAMES)
     polysum_staged_dir("${POLYSUM_COREUTILS_NAMES_DIR}" dir)
   else()
-    polysum_bin_dir(dir)
+    polysum_staged_dir("${POLYSUM_BINDIR}" dir)
   endif()
   set(${out} "${dir}/${name}" PARENT_SCOPE)
 endfunction()
 
-# `dir` cleaned and without a trailing slash, so that two spellings of one directory
-# compare equal.
-function(polysum_clean_dir dir out)
-  cmake_path(NORMAL_PATH dir)
-  string(REGEX REPLACE "(.)/+$" "\\1" dir "${dir}")
-  set(${out} "${dir}" PARENT_SCOPE)
-endfunction()
-
-# Every place an installation may have linked the tool name `name`, each once: for the
-# names that coreutils has too, beside the program, in the default directory and in the
-# configured one. The caller tells the place the name goes to now from the others.
+# Every place an installation may have linked the tool name `name`: for the names that
+# coreutils has too, beside the program, in the default directory and in the configured
+# one. The caller tells the place the name goes to now from the others.
 function(polysum_known_tool_paths name out)
   set(paths)
   if(name IN_LIST POLYSUM_COREUTILS_TOOL_NAMES)
     foreach(dir IN ITEMS "${POLYSUM_BINDIR}" ${POLYSUM_KNOWN_COREUTILS_NAMES_DIRS})
       polysum_staged_dir("${dir}" staged)
-      polysum_clean_dir("${staged}" staged)
       list(APPEND paths "${staged}/${name}")
     endforeach()
-    list(REMOVE_DUPLICATES paths)
   endif()
   set(${out} "${paths}" PARENT_SCOPE)
 endfunction()
 
-function(polysum_same_content first second out)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${first}" "${second}"
-                  RESULT_VARIABLE differs OUTPUT_QUIET ERROR_QUIET)
-  if(differs EQUAL 0)
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-
-# The identity of the file at `path`: the mount point of its file system, from `df -P`, and
-# its file serial number, from `ls -i`. Both options are POSIX, so every system's tools
-# answer. Empty when either cannot tell.
+# The identity of the file that `path` leads to, a symbolic link followed: the mount point
+# of its file system, from `df -P`, and its file serial number, from `ls -di`. Both options
+# are POSIX, so every system's tools answer. Empty when either cannot tell, or nothing is
+# there.
 function(polysum_file_identity path out)
   set(${out} "" PARENT_SCOPE)
-  execute_process(COMMAND ls -i -- "${path}" RESULT_VARIABLE ls_status OUTPUT_VARIABLE listing
-                  ERROR_QUIET)
+  if(NOT EXISTS "${path}")
+    return()
+  endif()
+  file(REAL_PATH "${path}" path)
+  execute_process(COMMAND ls -d -i -- "${path}" RESULT_VARIABLE ls_status
+                  OUTPUT_VARIABLE listing ERROR_QUIET)
   execute_process(COMMAND df -P -- "${path}" RESULT_VARIABLE df_status OUTPUT_VARIABLE usage
                   ERROR_QUIET)
   # ls: "<serial> <path>". df: a header line, then one line whose last field, after the
@@ -86,63 +66,20 @@ function(polysum_file_identity path out)
   set(${out} "${CMAKE_MATCH_1}:${serial}" PARENT_SCOPE)
 endfunction()
 
-# Whether `first` and `second` are one file, a symbolic link never being the file it leads
-# to. CMake cannot tell, so the host's tools are asked; where they cannot answer, no two
-# entries count as one file.
-function(polysum_same_file first second out)
-  set(${out} FALSE PARENT_SCOPE)
-  if(IS_SYMLINK "${first}" OR IS_SYMLINK "${second}")
-    return()
-  endif()
-  polysum_file_identity("${first}" first_identity)
-  polysum_file_identity("${second}" second_identity)
-  if(first_identity AND first_identity STREQUAL second_identity)
-    set(${out} TRUE PARENT_SCOPE)
-  endif()
+function(polysum_program_identity out)
+  polysum_staged_dir("${POLYSUM_BINDIR}" dir)
+  polysum_file_identity("${dir}/${POLYSUM_PROGRAM_NAME}" identity)
+  set(${out} "${identity}" PARENT_SCOPE)
 endfunction()
 
-# Runs before the program is copied, which may replace the installed one. Names that are
-# hard links to that program are noted in POLYSUM_REPLACED_LINKS, and copies of it in
-# POLYSUM_REPLACED_COPIES, so that they can be relinked afterwards, and reported for what
-# they were, even though the program they matched is gone. The program's identity goes in
-# POLYSUM_REPLACED_IDENTITY, so that hard links to it left where a name no longer belongs
-# can be told afterwards, whether the program was copied afresh or found up to date.
-function(polysum_note_tool_names_of_replaced_program)
-  polysum_bin_dir(dir)
-  set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
-  set(links)
-  set(copies)
-  set(identity "")
-  if(EXISTS "${program}" AND NOT IS_SYMLINK "${program}")
-    polysum_file_identity("${program}" identity)
-    foreach(name IN LISTS POLYSUM_TOOL_NAMES)
-      polysum_tool_path("${name}" path)
-      if(NOT EXISTS "${path}" OR IS_SYMLINK "${path}")
-        continue()
-      endif()
-      polysum_same_file("${path}" "${program}" linked)
-      if(linked)
-        list(APPEND links "${name}")
-        continue()
-      endif()
-      polysum_same_content("${path}" "${program}" copy)
-      if(copy)
-        list(APPEND copies "${name}")
-      endif()
-    endforeach()
-  endif()
-  set(POLYSUM_REPLACED_LINKS "${links}" PARENT_SCOPE)
-  set(POLYSUM_REPLACED_COPIES "${copies}" PARENT_SCOPE)
-  set(POLYSUM_REPLACED_IDENTITY "${identity}" PARENT_SCOPE)
-endfunction()
-
-# Runs after the program is copied. A name is up to date only when it is already a hard
-# link to the installed program. A name that is polysum in another form (a copy of it, or
-# noted above as the program being replaced) is ours and is linked afresh. Anything else,
-# including every symbolic link, was put there by someone else and is left alone.
+# Runs after the program is copied. A name is up to date when it is already a hard link
+# to the installed program, and is linked afresh when it is a hard link to the program
+# replaced, as after a rebuild. Anything else, every symbolic link included, was put
+# there by someone else and is left alone.
 function(polysum_link_tool_names)
-  polysum_bin_dir(dir)
+  polysum_staged_dir("${POLYSUM_BINDIR}" dir)
   set(program "${dir}/${POLYSUM_PROGRAM_NAME}")
+  polysum_program_identity(identity)
   set(failed)
   foreach(name IN LISTS POLYSUM_TOOL_NAMES)
     polysum_tool_path("${name}" path)
@@ -151,27 +88,18 @@ function(polysum_link_tool_names)
       message(WARNING "${path} is a symbolic link, not a hard link to this polysum; "
                       "it was left as it is.")
       continue()
-    elseif(EXISTS "${path}")
-      polysum_same_file("${path}" "${program}" linked)
-      if(linked)
-        message(STATUS "Up-to-date: ${path}")
-        continue()
-      endif()
-      polysum_same_content("${path}" "${program}" copy)
-      # A hard link to the program replaced may hold the same bytes as this one, so that
-      # it would pass for a copy: what the name was before counts first.
-      if(name IN_LIST POLYSUM_REPLACED_LINKS)
-        set(note ", in place of a hard link to the polysum installed before")
-      elseif(copy)
-        set(note ", in place of a copy of it")
-      elseif(name IN_LIST POLYSUM_REPLACED_COPIES)
-        set(note ", in place of a copy of the polysum installed before")
-      else()
-        message(WARNING "${path} exists and is not this polysum; it was left as it is. "
-                        "Remove it and install again to have it linked.")
-        continue()
-      endif()
+    endif()
+    polysum_file_identity("${path}" found)
+    if(found AND found STREQUAL identity)
+      message(STATUS "Up-to-date: ${path}")
+      continue()
+    elseif(found AND found STREQUAL POLYSUM_REPLACED_IDENTITY)
       file(REMOVE "${path}")
+      set(note ", in place of a hard link to the polysum installed before")
+    elseif(EXISTS "${path}")
+      message(WARNING "${path} exists and is not this polysum; it was left as it is. "
+                      "Remove it and install again to have it linked.")
+      continue()
     endif()
     get_filename_component(path_dir "${path}" DIRECTORY)
     file(MAKE_DIRECTORY "${path_dir}")
@@ -199,16 +127,19 @@ function(polysum_remove_moved_tool_names)
     polysum_tool_path("${name}" current)
     get_filename_component(current_dir "${current}" DIRECTORY)
     file(REAL_PATH "${current_dir}" current_dir)
+    # Each directory once, however it is spelt.
+    set(seen "${current_dir}")
     polysum_known_tool_paths("${name}" known_paths)
     foreach(path IN LISTS known_paths)
-      get_filename_component(dir "${path}" DIRECTORY)
       if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
         continue()
       endif()
+      get_filename_component(dir "${path}" DIRECTORY)
       file(REAL_PATH "${dir}" dir)
-      if(dir STREQUAL current_dir)
+      if(dir IN_LIST seen)
         continue()
       endif()
+      list(APPEND seen "${dir}")
       set(identity "")
       if(NOT IS_SYMLINK "${path}")
         polysum_file_identity("${path}" identity)
@@ -218,26 +149,27 @@ function(polysum_remove_moved_tool_names)
         message(STATUS "Removing: ${path} (hard link to the polysum installed before; "
                        "the name is now at ${current})")
       else()
-        message(WARNING "${path} is not a hard link to the polysum installed before; it was "
-                        "left as it is, though the name is now at ${current}.")
+        message(WARNING "${path} is not a hard link to polysum; it was left as it is, "
+                        "though the name is now at ${current}.")
       endif()
     endforeach()
   endforeach()
 endfunction()
 
-# Runs after the manual page is installed. Each name beside the program, and so on PATH,
-# gets a page of its own, as the Debian package gives the names in /usr/bin: a relative
-# symbolic link to polysum.1. The names kept apart get none, so that `man md5sum` stays
-# the page of the md5sum that PATH finds. A page that is not such a link is someone
-# else's and stays, with a warning; such a link for a name no longer beside the program
-# is removed, unless an entry under that name was left there.
+# Runs after the manual page is installed. A name that is the program beside it (a hard
+# link to it, or a symbolic link that leads to it), and so on PATH, gets a page of its
+# own, as the Debian package gives the names in /usr/bin: a relative symbolic link to
+# polysum.1. Any other name gets none, and a page of ours that an earlier installation
+# left for it goes: `man md5sum` stays the page of the md5sum that PATH finds, and no page
+# documents polysum for a program of someone else's. A page that is not such a link is
+# someone else's and stays, with a warning where the name would have one.
 function(polysum_link_manual_pages)
   polysum_staged_dir("${POLYSUM_MANDIR}/man1" dir)
-  polysum_bin_dir(bin)
+  polysum_staged_dir("${POLYSUM_BINDIR}" bin)
+  polysum_program_identity(identity)
   foreach(name IN LISTS POLYSUM_TOOL_NAMES)
     set(page "${dir}/${name}.1")
-    polysum_tool_path("${name}" path)
-    get_filename_component(path_dir "${path}" DIRECTORY)
+    polysum_file_identity("${bin}/${name}" found)
     set(ours FALSE)
     if(IS_SYMLINK "${page}")
       file(READ_SYMLINK "${page}" target)
@@ -245,14 +177,10 @@ function(polysum_link_manual_pages)
         set(ours TRUE)
       endif()
     endif()
-    if(NOT path_dir STREQUAL bin)
-      # A name left beside the program (someone else's file, kept with a warning) is still
-      # on PATH, and keeps its page.
-      if(ours AND (EXISTS "${bin}/${name}" OR IS_SYMLINK "${bin}/${name}"))
-        message(STATUS "Up-to-date: ${page} (${bin}/${name} is still beside the program)")
-      elseif(ours)
+    if(NOT identity OR NOT found STREQUAL identity)
+      if(ours)
         file(REMOVE "${page}")
-        message(STATUS "Removing: ${page} (${name} is no longer beside the program)")
+        message(STATUS "Removing: ${page} (no polysum at ${bin}/${name})")
       endif()
     elseif(ours)
       message(STATUS "Up-to-date: ${page}")

@@ -55,6 +55,40 @@ std::optional<std::vector<NamePattern>> CompileLevels(const ExpansionPlan& plan)
   return levels;
 }
 
+// Appends the paths `pattern` expands to: nothing for a malformed pattern or one that
+// matches nothing; the pattern itself, uncleaned, when it has no wildcard and names
+// something; otherwise cleaned paths of matching directory entries, in the order the
+// directories list them.
+void ExpandPattern(std::string_view pattern, PathList& paths) {
+  // No file name holds a NUL byte, and the system calls would stop at it.
+  if (pattern.find('\0') != std::string_view::npos) return;
+  if (!NamePattern::Compile(pattern)) return;
+  if (!HasWildcard(pattern)) {
+    const std::string path(pattern);
+    struct stat status {};
+    if (lstat(path.c_str(), &status) == 0) paths.Add(path);
+    return;
+  }
+  const std::optional<ExpansionPlan> plan = PlanExpansion(pattern);
+  if (!plan) return;
+  const std::optional<std::vector<NamePattern>> levels = CompileLevels(*plan);
+  if (!levels) return;
+  // Level by level rather than by recursion, so that deep patterns cost no stack. The
+  // last level's matches go straight into `paths`: with a million of them, a copy counts.
+  PathList found;
+  PathList next;
+  found.Add(plan->base);
+  for (std::size_t depth = 0; depth < levels->size(); ++depth) {
+    const bool last = depth + 1 == levels->size();
+    next.Clear();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      SearchDirectory(found.c_str(i), (*levels)[depth], last ? paths : next);
+    }
+    std::swap(found, next);
+    if (found.empty()) return;
+  }
+}
+
 }  // namespace
 
 std::optional<ExpansionPlan> PlanExpansion(std::string_view pattern) {
@@ -192,36 +226,6 @@ void PathList::SortUnique() {
     }
   }
   std::erase_if(entries_, [](const Entry& entry) { return entry.key == kRepeat; });
-}
-
-void ExpandPattern(std::string_view pattern, PathList& paths) {
-  // No file name holds a NUL byte, and the system calls would stop at it.
-  if (pattern.find('\0') != std::string_view::npos) return;
-  if (!NamePattern::Compile(pattern)) return;
-  if (!HasWildcard(pattern)) {
-    const std::string path(pattern);
-    struct stat status {};
-    if (lstat(path.c_str(), &status) == 0) paths.Add(path);
-    return;
-  }
-  const std::optional<ExpansionPlan> plan = PlanExpansion(pattern);
-  if (!plan) return;
-  const std::optional<std::vector<NamePattern>> levels = CompileLevels(*plan);
-  if (!levels) return;
-  // Level by level rather than by recursion, so that deep patterns cost no stack. The
-  // last level's matches go straight into `paths`: with a million of them, a copy counts.
-  PathList found;
-  PathList next;
-  found.Add(plan->base);
-  for (std::size_t depth = 0; depth < levels->size(); ++depth) {
-    const bool last = depth + 1 == levels->size();
-    next.Clear();
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      SearchDirectory(found.c_str(i), (*levels)[depth], last ? paths : next);
-    }
-    std::swap(found, next);
-    if (found.empty()) return;
-  }
 }
 
 PathList GetFileList(std::span<const std::string> operands) {

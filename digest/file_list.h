@@ -68,12 +68,6 @@ class PathList {
   std::vector<Entry> entries_;
 };
 
-/// Appends the paths `pattern` expands to: nothing for a malformed pattern or one that
-/// matches nothing; the pattern itself, uncleaned, when it has no wildcard and names
-/// something; otherwise cleaned paths of matching directory entries, in the order the
-/// directories list them.
-void ExpandPattern(std::string_view pattern, PathList& paths);
-
 /// All paths that `operands` expand to, sorted byte-wise as unsigned bytes, each once.
 PathList GetFileList(std::span<const std::string> operands);
 

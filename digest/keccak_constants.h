@@ -27,4 +27,17 @@ inline constexpr std::array<int, 25> kRotationOffsets{
     18, 2,  61, 56, 14,  //
 };
 
+/// The lanes x + 5y that the forms hold complemented between rounds, the pattern
+/// {(1,0), (2,0), (3,1), (2,2), (2,3), (0,4)} of the "lane complementing" transform in
+/// the Keccak team's implementation overview. Theta, rho and pi carry the complements to
+/// known lanes, and chi's rows then need one NOT each where the plain form needs five.
+inline constexpr std::array<std::size_t, 6> kComplementedLanes{1, 2, 8, 12, 17, 20};
+
+/// The permutation's state, 1600 bits, in bytes.
+inline constexpr std::size_t kStateSize = 200;
+
+/// The largest rate of the SHA-3 hash functions, in bytes: SHA3-224's, whose capacity is
+/// twice its 28-byte digest (FIPS 202, section 6.1). The forms absorb and extract no more.
+inline constexpr std::size_t kMaxRate = kStateSize - (std::size_t{2} * 28);
+
 }  // namespace polysum::keccak

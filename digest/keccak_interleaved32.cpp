@@ -1,3 +1,7 @@
+// The speeds in the comments below are times of SHA-3 built for i386 and run natively on an
+// AMD EPYC (Zen 5, under KVM), by GCC 12 and by clang 14, against this file as it is: the
+// median of 60 ratios (four tools, 15 runs of each build in turn) of
+// `taskset -c 6 polysum_sha3_speed 3 16` (bench/sha3_speed.cpp).
 #include "digest/keccak_interleaved32.h"
 
 #include <algorithm>
@@ -9,6 +13,7 @@
 namespace polysum {
 namespace {
 
+using keccak::kComplementedLanes;
 using keccak::kRotationOffsets;
 using keccak::kRoundConstants;
 
@@ -63,9 +68,9 @@ constexpr Halves Interleave(Word low, Word high) {
 
 // SeparateBits of a byte at each position of a word. The bits only move, so a word's
 // separated form is the OR of its four bytes' entries: four loads and three ORs, where the
-// swaps take some twenty operations a word and a ninth of the time of a SHA3-256 block on
-// i386 (GCC's build ran 6% faster with the tables). The loads depend on the bytes hashed,
-// which are a file's, not a key's.
+// swaps take some twenty operations a word; with the swaps, SHA-3 took 1.08 times the time
+// built by GCC and 1.07 built by clang. The loads depend on the bytes hashed, which are a
+// file's, not a key's.
 using ByteTable = std::array<Word, 256>;
 
 constexpr std::array<ByteTable, 4> SeparatedBytes() {
@@ -95,23 +100,25 @@ constexpr std::uint64_t Deinterleave(Halves lane) {
   return (std::uint64_t{high} << 32) | low;
 }
 
-constexpr std::array<Halves, 24> InterleavedRoundConstants() {
-  std::array<Halves, 24> halves{};
+using RoundConstants = std::array<Halves, kRoundConstants.size()>;
+
+constexpr RoundConstants InterleavedRoundConstants() {
+  RoundConstants halves{};
   for (std::size_t i = 0; i < halves.size(); ++i) {
     halves[i] = Interleave(static_cast<Word>(kRoundConstants[i]),
                            static_cast<Word>(kRoundConstants[i] >> 32));
   }
   return halves;
 }
-constexpr std::array<Halves, 24> kInterleavedRoundConstants = InterleavedRoundConstants();
+constexpr RoundConstants kInterleavedRoundConstants = InterleavedRoundConstants();
 
-// Lane complementing: these six lanes are held inverted. Chi, a ^ (~b & c) along each row,
-// then needs a NOT on only one value of each row, the held inversions standing in for the
-// others, and its outputs come out inverted exactly where they are to be held so.
+// Whether lane (x, y) is held complemented, inverted. Chi, a ^ (~b & c) along each row, then
+// needs a NOT on only one value of each row, the held inversions standing in for the others,
+// and its outputs come out inverted exactly where they are to be held so.
 constexpr bool IsHeldInverted(int x, int y) {
-  constexpr std::array<int, 6> kInvertedLanes{1, 2, 8, 12, 17, 20};
-  return std::find(kInvertedLanes.begin(), kInvertedLanes.end(), LaneIndex(x, y)) !=
-         kInvertedLanes.end();
+  const auto lane = static_cast<std::size_t>(LaneIndex(x, y));
+  return std::find(kComplementedLanes.begin(), kComplementedLanes.end(), lane) !=
+         kComplementedLanes.end();
 }
 
 constexpr bool HasOddInvertedLanes(int x) {
@@ -278,8 +285,7 @@ void TransformHalfRow(Word* words, const Effects& effects, Word round_constant) 
   words[TargetOf(kPhase, kRow, kHalf, 4)] = Chi<FormOf(kRow, 4)>(b4, b0, b1);
   // An empty barrier, no instruction: it keeps the compiler from interleaving the
   // half-rows, each of which needs all the registers of a 32-bit x86, and spilling the
-  // state. Without it, SHA3-256 on i386 ran at 111 MB/s instead of 136 built by GCC, and
-  // at 148 instead of 154 built by clang.
+  // state. Without it, SHA-3 took 1.41 times the time built by GCC and 1.19 built by clang.
   asm volatile("" ::: "memory");
 }
 
@@ -325,9 +331,10 @@ template <int kPhase>
 void Round(Word* words, const Halves& round_constant) {
   const Effects effects = ThetaEffects<kPhase>(words);
   // An empty barrier, no instruction, handed the effects: they are then held in memory, where
-  // the half-rows read them, and not in registers that the half-rows need. With it, clang's
-  // build ran SHA3-256 on i386 at 317 MB/s wherever the link placed the loop but one place
-  // in 64; without it, at 272 to 309 as the place changed. GCC's ran at 316 either way.
+  // the half-rows read them, and not in registers that the half-rows need. Without it,
+  // clang's build took 1.12 times the time, and its speed changed with the place where the
+  // link put the loop (with it, it ran at its best at all but one of 64 places); GCC's
+  // took 0.99.
   asm volatile("" : : "r"(effects.data()) : "memory");
   TransformHalfRow<kPhase, 0, 0>(words, effects, round_constant.even);
   TransformHalfRow<kPhase, 0, 1>(words, effects, round_constant.odd);
@@ -344,7 +351,8 @@ void Round(Word* words, const Halves& round_constant) {
 // Rounds per pass of the loop: fewer leave the loop's overhead, more outgrow the
 // instruction cache's share that a digest loop can count on.
 constexpr int kRoundsPerPass = 4;
-static_assert(kRoundsPerPass % kLayoutPeriod == 0 && 24 % kRoundsPerPass == 0);
+static_assert(kRoundsPerPass % kLayoutPeriod == 0 &&
+              kInterleavedRoundConstants.size() % kRoundsPerPass == 0);
 
 template <int... kStep>
 void RunPass(Word* words, std::size_t first_round, std::integer_sequence<int, kStep...> /*steps*/) {
@@ -357,8 +365,8 @@ void Permute(std::array<Word, 50>& state) {
   std::array<Word, 50> words = state;
   // An empty barrier, no instruction, that is handed the copy's address: without it the
   // compiler may treat the fifty words as values of its own, which the barriers after the
-  // half-rows do not hold to memory, and spill them at will. With it, SHA-3 on i386 took
-  // 0.97 to 0.99 of the time built by clang, and built by GCC at -O3 0.81 to 0.86.
+  // half-rows do not hold to memory, and spill them at will. Without it, SHA-3 took 1.16
+  // times the time built by GCC and 1.09 built by clang.
   asm volatile("" : : "r"(words.data()) : "memory");
   for (std::size_t round = 0; round < kInterleavedRoundConstants.size(); round += kRoundsPerPass) {
     RunPass(words.data(), round, std::make_integer_sequence<int, kRoundsPerPass>{});

@@ -15,7 +15,7 @@ namespace polysum {
 /// sponge needs. The state is trivially copyable.
 struct KeccakInterleaved32 {
   /// Lane x + 5y is words[2(x + 5y)] (its even bits) and the word after it (its odd bits);
-  /// six lanes are held inverted, which spares most of chi's NOT operations.
+  /// those of `keccak::kComplementedLanes` are held complemented.
   struct State {
     std::array<std::uint32_t, 50> words;
   };
@@ -23,8 +23,8 @@ struct KeccakInterleaved32 {
   /// The sponge's empty state, as this form holds it.
   static void Clear(State& state);
   /// For each of `block_count` blocks of `rate` bytes at `data` (rate a multiple of 8, at
-  /// most 168): XORs the block into the state as little-endian lanes, then applies
-  /// Keccak-f[1600].
+  /// most `keccak::kMaxRate`): XORs the block into the state as little-endian lanes, then
+  /// applies Keccak-f[1600].
   static void AbsorbBlocks(State& state, const unsigned char* data, std::size_t block_count,
                            std::size_t rate);
   /// Writes the first `size` bytes (at most the rate) of the state as the sponge outputs

@@ -8,20 +8,17 @@
 namespace polysum {
 namespace {
 
+using keccak::kComplementedLanes;
 using keccak::kRotationOffsets;
 using keccak::kRoundConstants;
 
 using Lanes = std::array<std::uint64_t, 25>;
 
-// Lane complementing: these six lanes are held inverted between rounds. Theta, rho and
-// pi are linear, so they carry the inversions through to known lanes, and chi's rows can
-// then be written with AND and OR on the held values, needing one NOT per row where the
-// plain form needs five.
-constexpr std::array<std::size_t, 6> kComplementedLanes = {1, 2, 8, 12, 17, 20};
-
-// Rounds per pass of the permutation's loop. On x86_64, under g++ and clang at -O2 and
-// -O3, two to six rounds run within a few percent of each other, six the fastest or level;
-// twelve, and the fully unrolled 24, run 15 to 35% slower, with two to four times the code.
+// Rounds per pass of the permutation's loop. Two to six run within 7% of each other's time;
+// twelve took 1.56 times the time of six built by GCC 12 and 1.42 built by clang 14, the
+// fully unrolled 24 took 1.59 and 3.0, with about twice and 3.6 times the code. Measured on
+// x86_64 on an AMD EPYC (Zen 5, under KVM), at -O2: the median of 60 ratios (four tools, 15
+// runs of each build in turn) of `taskset -c 6 polysum_sha3_speed 3 16` (bench/sha3_speed.cpp).
 constexpr std::size_t kRoundsPerIteration = 6;
 static_assert(kRoundConstants.size() % kRoundsPerIteration == 0);
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "digest/keccak_constants.h"
+
 namespace polysum {
 
 /// The Keccak sponge of the SHA-3 hash functions over a permutation `Form` (such as
@@ -14,8 +16,8 @@ namespace polysum {
 template <class Form>
 class KeccakSponge {
  public:
-  /// The largest rate of the SHA-3 hash functions, SHA3-224's.
-  static constexpr std::size_t kMaxRate = 144;
+  /// The largest rate of the SHA-3 hash functions, which the forms take.
+  static constexpr std::size_t kMaxRate = keccak::kMaxRate;
 
   /// An empty sponge of `rate` bytes, a multiple of 8 no greater than `kMaxRate`.
   explicit KeccakSponge(std::size_t rate) : rate_(rate) { Form::Clear(state_); }

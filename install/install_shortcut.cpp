@@ -27,20 +27,14 @@ bool IsDirectory(const std::string& path) {
 // Linking fails on an existing entry instead of replacing it, so running the installer
 // again never disturbs names that are already there. A symbolic link is followed: a
 // hard link to the link itself would keep its text, which, if relative, leads nowhere
-// from another directory. Each call looks the path up afresh, and another file may have
-// been put there since the check: a new name that does not lead to `program` is removed.
-bool CreateHardLink(const std::string& target, const std::string& link_path,
-                    const RunningProgram& program) {
+// from another directory.
+bool CreateHardLink(const std::string& target, const std::string& link_path) {
   while (linkat(AT_FDCWD, target.c_str(), AT_FDCWD, link_path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     if (errno != EINTR) {
       return false;
     }
   }
-  if (IsRunningProgram(link_path, program)) {
-    return true;
-  }
-  unlink(link_path.c_str());
-  return false;
+  return true;
 }
 
 }  // namespace
@@ -49,9 +43,7 @@ Outcome InstallShortcut(std::string_view directory) {
   // Whoever starts the program chooses argument zero, so the path worked out from it may
   // name another program; that one is never linked.
   const std::optional<std::string> executable = ExecutablePath();
-  const std::optional<RunningProgram> program =
-      executable ? OpenRunningProgram(*executable) : std::nullopt;
-  if (!program) {
+  if (!executable || !IsRunningProgram(*executable)) {
     return Outcome::kSuccess;
   }
   std::optional<std::string> target = AbsolutePath(directory);
@@ -66,7 +58,7 @@ Outcome InstallShortcut(std::string_view directory) {
   Outcome outcome = Outcome::kSuccess;
   for (const Tool& tool : HashNames) {
     const std::string link_path = *target + std::string(tool.tool_name);
-    const bool linked = CreateHardLink(*executable, link_path, *program);
+    const bool linked = CreateHardLink(*executable, link_path);
     if (outcome == Outcome::kSuccess) {
       outcome = WriteOutput(
           {"为 ", link_path, "\t<<===>>\t", *executable, linked ? kLinked : kNotLinked});

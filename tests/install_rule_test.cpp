@@ -199,37 +199,6 @@ TEST(InstallRule, TheCoreutilsColumnNamesTheToolsThatCoreutilsShips) {
   EXPECT_EQ(shipped, kCoreutilsNames);
 }
 
-// By default no name that coreutils has too lands in bin/, where it would come before the
-// system's own tools on PATH.
-TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
-  const StagedInstall staged;
-  const RunResult first = staged.Install();
-  ASSERT_EQ(first.status, 0) << first.out << first.err;
-  staged.ExpectInstalled();
-  std::set<std::string> in_bin = {"polysum"};
-  std::set<std::string> apart;
-  for (const std::string_view name : ToolNames()) {
-    (kCoreutilsNames.contains(name) ? apart : in_bin).emplace(name);
-    EXPECT_TRUE(Contains(first.out, "Installing: " + staged.ToolName(name) + " (hard link"))
-        << name;
-  }
-  EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin);
-  EXPECT_EQ(EntryNames(staged.Staged(kDefaultCoreutilsDir)), apart);
-  for (const auto& entry :
-       std::filesystem::directory_iterator(staged.Staged(POLYSUM_INSTALL_BINDIR))) {
-    EXPECT_TRUE(entry.is_regular_file()) << entry.path();
-  }
-  EXPECT_EQ(first.err, "");
-
-  const RunResult second = staged.Install();
-  ASSERT_EQ(second.status, 0) << second.out << second.err;
-  staged.ExpectInstalled();
-  for (const std::string_view name : ToolNames()) {
-    EXPECT_TRUE(Contains(second.out, "Up-to-date: " + staged.ToolName(name) + "\n")) << name;
-  }
-  EXPECT_EQ(second.err, "");
-}
-
 // Only POSIX tools are used: a `stat` that takes no option, as on systems whose stat(1)
 // has none of GNU's, leaves the second install finding every name up to date.
 TEST(InstallRule, TellsHardLinksWithoutStatOptions) {
@@ -277,22 +246,35 @@ TEST(InstallRule, TellsFilesApartByFileSystemAsWellAsSerialNumber) {
   EXPECT_TRUE(SameFile(staged.ToolName("sha1sum"), staged.Program()));
 }
 
-TEST(InstallRule, LinksTheNamesWhereAsked) {
-  for (const std::string dir : {"", "share/polysum-names"}) {
+// By default no name that coreutils has too lands in bin/, where it would come before the
+// system's own tools on PATH; configured empty, every name goes there. Installing again
+// finds every name up to date.
+TEST(InstallRule, StagesProgramToolNamesAndManualAndCanRunAgain) {
+  const std::optional<std::string> dirs[] = {std::nullopt, "", "share/polysum-names"};
+  for (const std::optional<std::string>& dir : dirs) {
+    SCOPED_TRACE(dir.value_or("by default"));
     const StagedInstall staged(dir);
-    for (const char* round : {"Installing: ", "Up-to-date: "}) {
+    const std::pair<const char*, const char*> rounds[] = {{"Installing: ", " (hard link"},
+                                                          {"Up-to-date: ", "\n"}};
+    for (const auto& [round, line_end] : rounds) {
       const RunResult result = staged.Install();
       ASSERT_EQ(result.status, 0) << result.out << result.err;
       staged.ExpectInstalled();
       std::set<std::string> in_bin = {"polysum"};
       std::set<std::string> apart;
       for (const std::string_view name : ToolNames()) {
-        (!dir.empty() && kCoreutilsNames.contains(name) ? apart : in_bin).emplace(name);
-        EXPECT_TRUE(Contains(result.out, round + staged.ToolName(name))) << round << name;
+        (!staged.CoreutilsDir().empty() && kCoreutilsNames.contains(name) ? apart : in_bin)
+            .emplace(name);
+        const std::string line = round + staged.ToolName(name) + line_end;
+        EXPECT_TRUE(Contains(result.out, line)) << line;
       }
-      EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin) << dir << round;
-      if (!dir.empty()) {
-        EXPECT_EQ(EntryNames(staged.Staged(dir)), apart) << dir << round;
+      EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin) << round;
+      if (!apart.empty()) {
+        EXPECT_EQ(EntryNames(staged.Staged(staged.CoreutilsDir())), apart) << round;
+      }
+      for (const auto& entry :
+           std::filesystem::directory_iterator(staged.Staged(POLYSUM_INSTALL_BINDIR))) {
+        EXPECT_TRUE(entry.is_regular_file()) << entry.path();
       }
       EXPECT_EQ(result.err, "") << round;
     }
@@ -380,14 +362,13 @@ TEST(InstallRule, LeavesAManualPageOfSomeoneElse) {
   }
 }
 
-// An earlier installation changed so that some names are polysum without being hard links
-// to the program about to be installed. Such names are ours: they are linked again,
-// quietly, reported for what they were, and never called up to date.
+// The program installed before changed, as after a rebuild, so that the names may be
+// hard links to a file that is no longer the program about to be installed. Such names
+// are ours: they are linked again, quietly, and never called up to date.
 struct RelinkCase {
   const char* name;
   void (*arrange)(const StagedInstall& staged);
   std::vector<std::string_view> relinked;  // Names that cannot already be up to date.
-  std::string_view was;                    // What the install step says they were.
   friend void PrintTo(const RelinkCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -400,39 +381,19 @@ const RelinkCase kRelinkCases[] = {
        Backdate(staged.Program());
        ASSERT_EQ(ReadFile(staged.ToolName("md5sum")), kOutdatedProgram);
      },
-     {},
-     ""},
+     {}},
     {"ProgramReplacedByTheSameBytes",
      [](const StagedInstall& staged) {
        // An older time than the build's makes the install step copy the program again, as
        // after a rebuild that changed nothing: a new file, and the names keep the old one.
        Backdate(staged.Program());
      },
-     ToolNames(), "a hard link to the polysum installed before"},
-    {"NamesCopiedFromAnOutdatedProgram",
-     [](const StagedInstall& staged) {
-       WriteNewFile(staged.Program(), kOutdatedProgram);
-       Backdate(staged.Program());
-       for (const std::string_view name : ToolNames()) {
-         WriteNewFile(staged.ToolName(name), kOutdatedProgram);
-       }
-     },
-     ToolNames(), "a copy of the polysum installed before"},
-    {"ProgramRemoved",
-     [](const StagedInstall& staged) { std::filesystem::remove(staged.Program()); }, ToolNames(),
-     "a copy of it"},
-    {"NameIsACopyOfTheProgram",
-     [](const StagedInstall& staged) {
-       std::filesystem::remove(staged.ToolName("sha256sum"));
-       std::filesystem::copy_file(staged.Program(), staged.ToolName("sha256sum"));
-     },
-     {"sha256sum"},
-     "a copy of it"},
+     ToolNames()},
 };
 
 class InstallRuleRelinks : public ::testing::TestWithParam<RelinkCase> {};
 
-TEST_P(InstallRuleRelinks, NamesThatArePolysumInAnotherForm) {
+TEST_P(InstallRuleRelinks, NamesLinkedToTheProgramReplaced) {
   const StagedInstall staged;
   ASSERT_EQ(staged.Install().status, 0);
   GetParam().arrange(staged);
@@ -444,8 +405,8 @@ TEST_P(InstallRuleRelinks, NamesThatArePolysumInAnotherForm) {
   EXPECT_EQ(again.err, "");
   for (const std::string_view name : GetParam().relinked) {
     const std::string line = "Installing: " + staged.ToolName(name) +
-                             " (hard link to polysum, in place of " + std::string(GetParam().was) +
-                             ")\n";
+                             " (hard link to polysum, in place of a hard link to the polysum "
+                             "installed before)\n";
     EXPECT_TRUE(Contains(again.out, line)) << line << "\n" << again.out;
     EXPECT_FALSE(Contains(again.out, "Up-to-date: " + staged.ToolName(name))) << name;
   }
@@ -456,32 +417,24 @@ INSTANTIATE_TEST_SUITE_P(Table, InstallRuleRelinks, ::testing::ValuesIn(kRelinkC
 // An upgrade that moves the names that coreutils has too takes them away from where they
 // were, so that none is left in front of coreutils on PATH, whether the program is copied
 // afresh or found up to date, and whether the new place is given at install time or
-// configured in the build. Only hard links to the polysum replaced go: anything else
-// there stays, with a warning, and a name left beside the program keeps its manual page.
-enum class Foreign { kNone, kFile, kLinkToTheProgram };
-
+// configured in the build; their pages go or come with them. (Someone else's entry at a
+// former place is the business of InstallRuleLeavesAlone.)
 struct MoveCase {
   const char* name;
   std::optional<std::string> before;  // Where the installation upgraded put the names.
   std::optional<std::string> after;   // Where the upgrade puts them.
-  std::string_view foreign;           // A name whose place someone else's entry took...
-  Foreign kind;                       // ...and what that entry is.
   bool configured;                    // Whether `after` is configured in another build tree.
   bool copied_again;                  // Whether the program is copied again, as after a rebuild.
   friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 };
 
 const MoveCase kMoveCases[] = {
-    {"OutOfBinToTheDefault", "", std::nullopt, "", Foreign::kNone, false, false},
-    {"OutOfBinWithTheProgramCopiedAgain", "", std::nullopt, "", Foreign::kNone, false, true},
-    {"OutOfBinPastAForeignFile", "", std::nullopt, "md5sum", Foreign::kFile, false, false},
-    {"OutOfBinPastASymbolicLinkToTheProgram", "", std::nullopt, "sha256sum",
-     Foreign::kLinkToTheProgram, false, false},
-    {"FromTheDefaultBackIntoBin", std::nullopt, "", "", Foreign::kNone, false, false},
-    {"FromTheDefaultToAnotherDirectory", std::nullopt, "share/polysum-names", "", Foreign::kNone,
-     false, true},
-    {"FromTheDefaultToADirectoryConfiguredInTheBuild", std::nullopt, "share/polysum-names", "",
-     Foreign::kNone, true, false},
+    {"OutOfBinToTheDefault", "", std::nullopt, false, false},
+    {"OutOfBinWithTheProgramCopiedAgain", "", std::nullopt, false, true},
+    {"FromTheDefaultBackIntoBin", std::nullopt, "", false, false},
+    {"FromTheDefaultToAnotherDirectory", std::nullopt, "share/polysum-names", false, true},
+    {"FromTheDefaultToADirectoryConfiguredInTheBuild", std::nullopt, "share/polysum-names", true,
+     false},
 };
 
 class InstallRuleMoves : public ::testing::TestWithParam<MoveCase> {};
@@ -496,16 +449,6 @@ TEST_P(InstallRuleMoves, LeaveNoHardLinkWhereTheNamesWere) {
   for (const std::string_view name : kCoreutilsNames) {
     former.emplace_back(name, staged.ToolName(name));
   }
-  const auto foreign_kept = [&c](const std::string& path) {
-    return c.kind == Foreign::kFile ? ReadFile(path) == "another tool\n"
-                                    : std::filesystem::is_symlink(path) &&
-                                          std::filesystem::read_symlink(path) == "polysum";
-  };
-  if (c.kind == Foreign::kFile) WriteNewFile(staged.ToolName(c.foreign), "another tool\n");
-  if (c.kind == Foreign::kLinkToTheProgram) {
-    std::filesystem::remove(staged.ToolName(c.foreign));
-    std::filesystem::create_symlink("polysum", staged.ToolName(c.foreign));
-  }
 
   if (c.configured) {
     staged.UseBuildConfiguredWith(*c.after);
@@ -516,38 +459,28 @@ TEST_P(InstallRuleMoves, LeaveNoHardLinkWhereTheNamesWere) {
   const RunResult upgrade = staged.Install();
   ASSERT_EQ(upgrade.status, 0) << upgrade.out << upgrade.err;
   staged.ExpectInstalled();
+  EXPECT_EQ(upgrade.err, "");
   const std::string man1 = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1/");
   for (const auto& [name, path] : former) {
     const std::string removal = "Removing: " + path + " (hard link to the polysum installed before";
-    const bool kept = name == c.foreign;
-    if (kept) {
-      EXPECT_TRUE(foreign_kept(path)) << path;
-      EXPECT_TRUE(Contains(Unwrapped(upgrade.err),
-                           path + " is not a hard link to the polysum installed before"))
-          << upgrade.err;
-      EXPECT_FALSE(Contains(upgrade.out, removal)) << upgrade.out;
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
-      EXPECT_TRUE(Contains(upgrade.out, removal)) << removal << "\n" << upgrade.out;
-    }
-    // A name on PATH beside the program, the one kept there included, has its page.
-    const bool beside = c.after == "" || (kept && c.before == "");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path))) << path;
+    EXPECT_TRUE(Contains(upgrade.out, removal)) << removal << "\n" << upgrade.out;
     const std::string page = man1 + std::string(name) + ".1";
-    EXPECT_EQ(std::filesystem::is_symlink(page), beside) << page << "\n" << upgrade.out;
-  }
-  if (c.foreign.empty()) {
-    EXPECT_EQ(upgrade.err, "");
+    EXPECT_EQ(std::filesystem::is_symlink(page), c.after == "") << page << "\n" << upgrade.out;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, InstallRuleMoves, ::testing::ValuesIn(kMoveCases), CaseName());
 
 // Entries put there by someone else stay as they are, with a warning that names them:
-// at the place a name goes to, and at a place where an earlier installation may have
-// linked it (beside the program, for a name that coreutils has too).
+// at the place a name goes to (beside the program, for sha3sum224), and at a place where
+// an earlier installation may have linked it (beside the program, for md5sum, which
+// coreutils has too). The name gets a manual page only when the entry leads to the
+// program, and a page of ours that an earlier installation gave it goes.
 struct ForeignCase {
   const char* name;
-  bool former_place;  // Whether the entry is at md5sum's former place, not at sha1sum's.
+  bool former_place;  // Whether the entry is at md5sum's former place, not at sha3sum224's.
+  bool page;          // Whether the name has a page of ours afterwards.
   void (*arrange)(const std::string& path);
   bool (*unchanged)(const std::string& path);
   std::string_view warning;
@@ -559,47 +492,86 @@ bool IsSymbolicLinkTo(const std::string& path, const std::string& target) {
 }
 
 const ForeignCase kForeignCases[] = {
-    {"OtherFile", false, [](const std::string& path) { WriteNewFile(path, "another tool\n"); },
+    {"OtherFile", false, false,
+     [](const std::string& path) { WriteNewFile(path, "another tool\n"); },
      [](const std::string& path) { return ReadFile(path) == "another tool\n"; },
      " exists and is not this polysum"},
-    {"SymbolicLinkToTheProgram", false,
+    {"SymbolicLinkToTheProgram", false, true,
      [](const std::string& path) { std::filesystem::create_symlink("polysum", path); },
      [](const std::string& path) { return IsSymbolicLinkTo(path, "polysum"); },
      " is a symbolic link, not a hard link to this polysum"},
-    {"Directory", false, [](const std::string& path) { std::filesystem::create_directory(path); },
-     [](const std::string& path) { return std::filesystem::is_directory(path); },
-     " exists and is not this polysum"},
-    {"SymbolicLinkToCoreutilsAtAFormerPlace", true,
-     [](const std::string& path) { std::filesystem::create_symlink("/usr/bin/md5sum", path); },
-     [](const std::string& path) { return IsSymbolicLinkTo(path, "/usr/bin/md5sum"); },
-     " is not a hard link to the polysum installed before"},
-    {"DanglingSymbolicLinkAtAFormerPlace", true,
+    {"SymbolicLinkElsewhere", false, false,
+     [](const std::string& path) { std::filesystem::create_symlink("/bin/sh", path); },
+     [](const std::string& path) { return IsSymbolicLinkTo(path, "/bin/sh"); },
+     " is a symbolic link, not a hard link to this polysum"},
+    {"DanglingSymbolicLink", false, false,
      [](const std::string& path) { std::filesystem::create_symlink("missing", path); },
      [](const std::string& path) { return IsSymbolicLinkTo(path, "missing"); },
-     " is not a hard link to the polysum installed before"},
+     " is a symbolic link, not a hard link to this polysum"},
+    {"Directory", false, false,
+     [](const std::string& path) { std::filesystem::create_directory(path); },
+     [](const std::string& path) { return std::filesystem::is_directory(path); },
+     " exists and is not this polysum"},
+    {"OtherFileAtAFormerPlace", true, false,
+     [](const std::string& path) { WriteNewFile(path, "another tool\n"); },
+     [](const std::string& path) { return ReadFile(path) == "another tool\n"; },
+     " is not a hard link to polysum"},
+    {"SymbolicLinkToTheProgramAtAFormerPlace", true, true,
+     [](const std::string& path) { std::filesystem::create_symlink("polysum", path); },
+     [](const std::string& path) { return IsSymbolicLinkTo(path, "polysum"); },
+     " is not a hard link to polysum"},
+    {"SymbolicLinkToCoreutilsAtAFormerPlace", true, false,
+     [](const std::string& path) { std::filesystem::create_symlink("/usr/bin/md5sum", path); },
+     [](const std::string& path) { return IsSymbolicLinkTo(path, "/usr/bin/md5sum"); },
+     " is not a hard link to polysum"},
+    {"DanglingSymbolicLinkAtAFormerPlace", true, false,
+     [](const std::string& path) { std::filesystem::create_symlink("missing", path); },
+     [](const std::string& path) { return IsSymbolicLinkTo(path, "missing"); },
+     " is not a hard link to polysum"},
 };
 
 class InstallRuleLeavesAlone : public ::testing::TestWithParam<ForeignCase> {};
 
 TEST_P(InstallRuleLeavesAlone, EntriesThatAreNotPolysum) {
-  const StagedInstall staged;
-  const std::string path = GetParam().former_place ? staged.Staged(POLYSUM_INSTALL_BINDIR "/md5sum")
-                                                   : staged.ToolName("sha1sum");
-  ASSERT_NE(path, staged.ToolName("md5sum"));
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  GetParam().arrange(path);
+  const ForeignCase& c = GetParam();
+  // Put there before the first install, or over the name after an install that put every
+  // name, and its page, beside the program.
+  for (const bool installed_before : {false, true}) {
+    SCOPED_TRACE(installed_before ? "over a name installed before" : "before any install");
+    StagedInstall staged;
+    const std::string name = c.former_place ? "md5sum" : "sha3sum224";
+    const std::string path = staged.Staged(POLYSUM_INSTALL_BINDIR "/" + name);
+    const std::string page = staged.Staged(POLYSUM_INSTALL_MANDIR "/man1/" + name + ".1");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (installed_before) {
+      staged.UseCoreutilsDir("");
+      ASSERT_EQ(staged.Install().status, 0);
+      ASSERT_TRUE(IsSymbolicLinkTo(page, "polysum.1"));
+      std::filesystem::remove(path);
+      staged.UseCoreutilsDir(std::nullopt);
+    }
+    ASSERT_EQ(path == staged.ToolName(name), !c.former_place);
+    c.arrange(path);
 
-  // Once with no program there yet, once over this very program.
-  for (int round = 0; round < 2; ++round) {
-    const RunResult result = staged.Install();
-    ASSERT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_TRUE(GetParam().unchanged(path)) << round;
-    EXPECT_TRUE(Contains(Unwrapped(result.err), path + std::string(GetParam().warning)))
-        << round << "\n"
-        << result.err;
-    EXPECT_FALSE(Contains(result.out, path)) << round;
-    EXPECT_TRUE(SameFile(staged.ToolName("md5sum"), staged.Program())) << round;
-    EXPECT_TRUE(SameFile(staged.ToolName("sha3sum512"), staged.Program())) << round;
+    // Twice: the second install finds this very program in place.
+    for (int round = 0; round < 2; ++round) {
+      const RunResult result = staged.Install();
+      ASSERT_EQ(result.status, 0) << result.out << result.err;
+      EXPECT_TRUE(c.unchanged(path)) << round;
+      EXPECT_TRUE(Contains(Unwrapped(result.err), path + std::string(c.warning))) << round << "\n"
+                                                                                  << result.err;
+      for (const char* claim : {"Installing: ", "Up-to-date: ", "Removing: "}) {
+        EXPECT_FALSE(Contains(result.out, claim + path)) << round << "\n" << result.out;
+      }
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(page)), c.page) << round;
+      std::set<std::string> in_bin = {"polysum", name};
+      for (const std::string_view other : ToolNames()) {
+        if (staged.ToolName(other) == path) continue;
+        EXPECT_TRUE(SameFile(staged.ToolName(other), staged.Program())) << round << other;
+        if (!kCoreutilsNames.contains(other)) in_bin.emplace(other);
+      }
+      EXPECT_EQ(EntryNames(staged.Staged(POLYSUM_INSTALL_BINDIR)), in_bin) << round;
+    }
   }
 }
 

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/io.h"
 #include "digest/digest.h"
+#include "tests/support/background_run.h"
 #include "tests/support/case_name.h"
 #include "tests/support/elf_file.h"
 #include "tests/support/install_report.h"
@@ -353,26 +357,23 @@ TEST_F(InstallImageCheckTest, ReadsCutShortStillLink) {
   ExpectAllLinked();
 }
 
-// The program's path is looked up again by every link. Another file renamed over it
-// after the check, just before the fourth link, is never linked: the three names made
-// before lead to the program, and the other six fail and are not left behind.
-TEST_F(InstallShortcutTest, AFileSwappedInAfterTheCheckIsNotLinked) {
-  const std::string program = ReadFile(program_);
-  const std::string other = tmp_.Write("other", "#!/bin/sh\n");
-  std::size_t index = 0;
-  Expect({.name = "swapped before the fourth link",
-          .argv = {program_, "-install", "bin"},
-          .env = FaultShimEnvironment("POLYSUM_FAULT_LINK_SWAP=4:" + other),
-          .out = Report(Bin(), program_, [&index](std::string_view) { return index++ < 3; })});
-  EXPECT_EQ(ReadFile(program_), "#!/bin/sh\n") << "the swap was made";
-  for (std::size_t i = 0; i < HashNames.size(); ++i) {
-    const std::string name = Bin() + std::string(HashNames.at(i).tool_name);
-    if (i < 3) {
-      EXPECT_EQ(ReadFile(name), program) << name;
-    } else {
-      EXPECT_FALSE(EntryExists(name)) << name;
-    }
-  }
+// A named pipe put at the program's path after its check, just before its open, opens at
+// once, with no writer, and is refused: the installer does not wait for one that never
+// comes.
+TEST_F(InstallShortcutTest, APipePutAtTheProgramsPathIsRefusedWithoutWaiting) {
+  const std::string pipe = tmp_.Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0755), 0);
+  const std::string out_path = tmp_.Path("out");
+  const UniqueFd out(open(out_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  BackgroundRun run(
+      InTree({.argv = {program_, "-install", "bin"},
+              .env = FaultShimEnvironment("POLYSUM_FAULT_OPEN_SWAP=" + program_ + ":" + pipe)}),
+      tmp_.root(), out.Get(), out.Get());
+  EXPECT_EQ(run.Wait(std::chrono::seconds(30)), 0) << "the installer waits on the pipe";
+  run.Kill();
+  EXPECT_TRUE(std::filesystem::is_fifo(program_)) << "the swap was made";
+  EXPECT_EQ(ReadFile(out_path), "");
+  EXPECT_TRUE(std::filesystem::is_empty(Bin()));
 }
 
 // Some file systems (NFS, FUSE) interrupt a link with a signal; it is tried again.

@@ -98,7 +98,7 @@ std::string Hex(const unsigned char* bytes, std::size_t size) {
 // the output is the rate's first bytes of the state.
 TEST(KeccakInterleaved32, AbsorbsAndExtractsAsThePlainPermutation) {
   const PlainKeccak plain;
-  for (const std::size_t rate : {72, 104, 136, 144, 168}) {
+  for (const std::size_t rate : {72, 104, 136, 144}) {
     for (std::size_t blocks = 0; blocks <= 3; ++blocks) {
       SCOPED_TRACE("rate " + std::to_string(rate) + ", " + std::to_string(blocks) + " blocks");
       const std::vector<unsigned char> data = PatternBytes(blocks * rate, rate + blocks);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "digest/keccak_constants.h"
 #include "digest/keccak_interleaved32.h"
 #include "digest/keccak_lanes64.h"
 
@@ -90,7 +91,7 @@ TYPED_TEST_SUITE(KeccakSpongeTest, Forms);
 // fall, in the first block, at its last byte, across a block's end, for every rate.
 TYPED_TEST(KeccakSpongeTest, EveryLengthUpToThreeBlocksAndOneMatchesTheReference) {
   std::mt19937 random(1);
-  const Bytes message = RandomBytes(3 * 144 + 1, random);
+  const Bytes message = RandomBytes((3 * keccak::kMaxRate) + 1, random);
   for (const Variant& variant : kVariants) {
     for (std::size_t length = 0; length <= message.size(); ++length) {
       const Bytes prefix(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(length));
@@ -112,7 +113,7 @@ TYPED_TEST(KeccakSpongeTest, ChunkBoundariesNeverChangeTheDigest) {
       EXPECT_EQ(SpongeDigest<TypeParam>(variant, message, [&] { return chunk; }), expected)
           << variant.name << ", chunks of " << chunk;
     }
-    for (const std::size_t largest : {std::size_t{3} * 144, std::size_t{20000}}) {
+    for (const std::size_t largest : {3 * keccak::kMaxRate, std::size_t{20000}}) {
       std::uniform_int_distribution<std::size_t> size(0, largest);
       EXPECT_EQ(SpongeDigest<TypeParam>(variant, message, [&] { return size(random); }), expected)
           << variant.name << ", random chunks up to " << largest;
@@ -125,10 +126,11 @@ TYPED_TEST(KeccakSpongeTest, ChunkBoundariesNeverChangeTheDigest) {
 TYPED_TEST(KeccakSpongeTest, TheClearedStateReadsAsZeros) {
   typename TypeParam::State state{};
   TypeParam::Clear(state);
-  std::array<unsigned char, 168> out{};
+  using Output = std::array<unsigned char, keccak::kMaxRate>;
+  Output out{};
   out.fill(0x5a);
   TypeParam::Extract(state, out.data(), out.size());
-  EXPECT_EQ(std::count(out.begin(), out.end(), 0), 168);
+  EXPECT_EQ(out, Output{});
 }
 
 }  // namespace

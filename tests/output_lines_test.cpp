@@ -10,11 +10,13 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/io.h"
+#include "base/messages.h"
 #include "tests/support/background_run.h"
 #include "tests/support/known_answers.h"
 #include "tests/support/run_program.h"
@@ -108,6 +110,44 @@ TEST(OutputLines, AFinishedFilesLineIsOutWhileTheRunWaitsForTheNext) {
   fifo = UniqueFd();
   EXPECT_EQ(run.Wait(kPatience), 0);
   EXPECT_EQ(ReadFile(out_path), first_line + kAbcSha256 + "  b\n" + kAbcSha256 + "  c\n");
+}
+
+// This process's standard output sent to the file at `path` for the object's life.
+class StandardOutputToFile {
+ public:
+  explicit StandardOutputToFile(const std::string& path)
+      : saved_(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)) {
+    (void)std::fflush(stdout);
+    const UniqueFd file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    EXPECT_EQ(dup2(file.Get(), STDOUT_FILENO), STDOUT_FILENO);
+  }
+  StandardOutputToFile(const StandardOutputToFile&) = delete;
+  StandardOutputToFile& operator=(const StandardOutputToFile&) = delete;
+  ~StandardOutputToFile() { dup2(saved_.Get(), STDOUT_FILENO); }
+
+ private:
+  UniqueFd saved_;
+};
+
+// A line that fits is joined in room on the stack, a longer one on the heap. A long path
+// makes a line of any length; those of the room's size and one byte either side go out
+// whole, and AddressSanitizer sees a copy one byte past the room.
+TEST(WriteOutput, LinesAtTheEdgeOfTheStackRoomGoOutWhole) {
+  const TempDir dir;
+  const std::string out_path = dir.Path("out");
+  const std::string digest(64, 'd');
+  for (const std::size_t size : {kStackLineSize - 1, kStackLineSize, kStackLineSize + 1}) {
+    const std::string path(size - digest.size() - 3, 'p');
+    Outcome outcome = Outcome::kOutputFailed;
+    {
+      const StandardOutputToFile redirect(out_path);
+      outcome = WriteOutput({digest, "  ", path, "\n"});
+    }
+    std::string line = digest;
+    line.append("  ").append(path).append("\n");
+    EXPECT_EQ(outcome, Outcome::kSuccess) << size;
+    EXPECT_EQ(ReadFile(out_path), line) << size;
+  }
 }
 
 }  // namespace

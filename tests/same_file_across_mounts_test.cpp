@@ -6,10 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "tests/support/install_report.h"
 #include "tests/support/run_program.h"
@@ -20,11 +17,8 @@ namespace {
 
 // Run by bash in the new namespace with the program's command line after it: runs the
 // copy in a/ instead of the program (also where an emulator runs it), from a/, with
-// argument zero from ARGUMENT_ZERO, PWD from STARTUP_PWD and LD_PRELOAD from
-// PROGRAM_PRELOAD (which reaches none of the script's own commands), and exits with its
-// status.
-// Exits 77 when the inode numbers do not match. With LIST_AFTER set, lists what that
-// directory holds after the run on standard error, before the file systems go.
+// argument zero from ARGUMENT_ZERO and PWD from STARTUP_PWD, and exits with its status.
+// Exits 77 when the inode numbers do not match.
 constexpr const char* kMountAndRun = R"sh(set -e
 for tree in a b; do mount -t tmpfs none "{root}/$tree"; done
 cp "$PROGRAM" "{root}/a/polysum"
@@ -42,9 +36,7 @@ done
 cd "{root}/a"
 status=0
 (export PWD="$STARTUP_PWD"
- [ -z "${PROGRAM_PRELOAD:-}" ] || export LD_PRELOAD="$PROGRAM_PRELOAD"
  exec -a "$ARGUMENT_ZERO" "${arguments[@]}") || status=$?
-[ -z "${LIST_AFTER:-}" ] || ls -A "$LIST_AFTER" >&2
 exit "$status")sh";
 
 class SameFileAcrossMountsTest : public ::testing::Test {
@@ -61,17 +53,9 @@ class SameFileAcrossMountsTest : public ::testing::Test {
     }
   }
 
-  // `c`, run in the namespace with the two file systems, from a/ with PWD `pwd`, in the
-  // environment `env` and the settings the script reads.
-  static Case Mounted(Case c, const std::string& pwd = "{root}/a",
-                      std::vector<std::string> env = {"PATH=/usr/bin:/bin"}) {
-    c.env = std::move(env);
-    // An emulator hands the preload on itself; the script does so for the program alone.
-    if (!RunsUnderEmulator()) {
-      for (std::string& entry : c.env) {
-        if (entry.starts_with("LD_PRELOAD=")) entry.replace(0, 3, "PROGRAM_");
-      }
-    }
+  // `c`, run in the namespace with the two file systems, from a/ with PWD `pwd`, with
+  // the settings the script reads.
+  static Case Mounted(Case c, const std::string& pwd = "{root}/a") {
     c.env.insert(c.env.end(), {"PROGRAM=" + PolysumBinary(), "ARGUMENT_ZERO=" + c.argv.front(),
                                "STARTUP_PWD=" + pwd});
     c.wrapper = {POLYSUM_UNSHARE, "--mount", "/bin/bash", "-c", kMountAndRun};
@@ -100,27 +84,6 @@ TEST_F(SameFileAcrossMountsTest, AFileWithTheRunningProgramsInodeElsewhereIsNotT
   };
   for (const Case& c : cases) ExpectCase(Mounted(c), dir_.root());
 }
-
-#if POLYSUM_LINUX_TESTS
-// Each name made is checked by device as well as serial number. Argument zero is a
-// symbolic link to the program in a/, repointed to the script in b/ after the check,
-// just before the first link: each name made in b/bin then leads to a file with the
-// program's serial number on another file system, and is removed again.
-TEST_F(SameFileAcrossMountsTest, ANameLeadingToTheProgramsSerialNumberElsewhereIsRemoved) {
-  const std::string link = dir_.Path("program");
-  const std::string repointed = dir_.Path("repointed");
-  ASSERT_EQ(symlink(dir_.Path("a/polysum").c_str(), link.c_str()), 0);
-  ASSERT_EQ(symlink(dir_.Path("b/polysum").c_str(), repointed.c_str()), 0);
-  std::vector<std::string> env = FaultShimEnvironment("POLYSUM_FAULT_LINK_SWAP=1:" + repointed);
-  env.emplace_back("LIST_AFTER={root}/b/bin");
-  ExpectCase(Mounted({.name = "argument zero repointed to b/ before the first link",
-                      .argv = {link, "-install", "{root}/b/bin"},
-                      .out = Report("{root}/b/bin/", link, false)},
-                     "{root}/a", env),
-             dir_.root());
-  EXPECT_EQ(std::filesystem::read_symlink(link), dir_.Path("b/polysum")) << "the swap was made";
-}
-#endif
 
 }  // namespace
 }  // namespace polysum::test

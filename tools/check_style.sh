@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Fails when the sources are not as the project's own configurations and generator would
 # have them: clang-format would change a line, clang-tidy has a finding in any source or
-# header, or base/printable_table.inc is not what tools/generate_printable_table.py makes
-# from the Unicode data on this machine (Debian's unicode-data).
+# header, shellcheck a warning in a shell script, or base/printable_table.inc is not what
+# tools/generate_printable_table.py makes from the Unicode data on this machine (Debian's
+# unicode-data).
 #
-# Usage: tools/check_style.sh [format] [tidy] [table]    (all three when none is named)
+# Usage: tools/check_style.sh [format] [tidy] [shell] [table]    (all when none is named)
 # The tidy check configures build/tidy (clang, no build) for its compilation database.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -56,6 +57,30 @@ check_tidy() {
   echo "tidy: clang-tidy finds nothing in the $count C++ sources and their headers"
 }
 
+# Every committed or new file whose first line runs a shell, whatever its name; NUL-separated.
+shell_scripts() {
+  local file first
+  git ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do
+      [[ -f $file ]] || continue
+      first=
+      IFS= read -r first <"$file" || true
+      if [[ $first =~ ^'#!'(/usr)?/bin/(env\ )?(ba|da|k)?sh([[:space:]]|$) ]]; then
+        printf '%s\0' "$file"
+      fi
+    done
+}
+
+check_shell() {
+  local count
+  count=$(shell_scripts | tr -cd '\0' | wc -c)
+  if ! shell_scripts | xargs -0 shellcheck -S warning; then
+    echo "shell: shellcheck has the warnings above" >&2
+    return 1
+  fi
+  echo "shell: shellcheck warns of nothing in the $count shell scripts"
+}
+
 check_table() {
   local data=/usr/share/unicode/UnicodeData.txt table=base/printable_table.inc
   if [[ ! -r $data ]]; then
@@ -73,7 +98,7 @@ check_table() {
 
 checks=("$@")
 if ((${#checks[@]} == 0)); then
-  checks=(format tidy table)
+  checks=(format tidy shell table)
 fi
 mkdir -p build
 failed=0
@@ -81,9 +106,10 @@ for check in "${checks[@]}"; do
   case $check in
     format) check_format || failed=1 ;;
     tidy) check_tidy || failed=1 ;;
+    shell) check_shell || failed=1 ;;
     table) check_table || failed=1 ;;
     *)
-      echo "usage: tools/check_style.sh [format] [tidy] [table]" >&2
+      echo "usage: tools/check_style.sh [format] [tidy] [shell] [table]" >&2
       exit 2
       ;;
   esac

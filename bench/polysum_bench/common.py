@@ -22,26 +22,19 @@ class BenchError(Exception):
 
 @dataclasses.dataclass(frozen=True)
 class Tool:
-    """The first two columns of a row of digest/tool_table.txt."""
+    """The first three columns of a row of digest/tool_table.txt."""
 
     name: str
     algorithm: str  # an enumerator of polysum's Algorithm without its "k", e.g. Sha3_256
-
-    @property
-    def openssl_name(self) -> str:
-        return self.algorithm.lower().replace("_", "-")
-
-    @property
-    def hashlib_name(self) -> str:
-        return self.algorithm.lower()
+    published: str  # the algorithm's published name, which openssl and hashlib take too
 
 
 def read_tool_table() -> list[Tool]:
     tools = []
     for line in TOOL_TABLE.read_text(encoding="utf-8").splitlines():
         if line.strip() and not line.lstrip().startswith("#"):
-            name, algorithm, *_ = line.split()
-            tools.append(Tool(name, algorithm))
+            name, algorithm, published, *_ = line.split()
+            tools.append(Tool(name, algorithm, published))
     return tools
 
 
@@ -78,7 +71,7 @@ class Stream:
                 view = view[os.write(fd, view):]
 
     def hexdigest(self, tool: Tool) -> str:
-        digest = hashlib.new(tool.hashlib_name)
+        digest = hashlib.new(tool.published)
         for part in self.parts():
             digest.update(part)
         return digest.hexdigest()

@@ -61,7 +61,7 @@ def section_startup(bench: Bench) -> None:
         link = link_tool(bench, "links", tool.name)
         invoked.append((tool, link))
         result = race([link], [floor, peer], runs, warm_up=10,
-                      expected=[hashlib.new(tool.hashlib_name, b"").hexdigest()])
+                      expected=[hashlib.new(tool.published, b"").hexdigest()])
         versus_floor, versus_coreutils = result.peers
         more_faults = result.page_faults - versus_floor.page_faults
         subject = f"polysum as {tool.name}"
@@ -106,7 +106,7 @@ def section_files(bench: Bench) -> None:
     table = Table("tool", "polysum MiB/s", "dgst MiB/s", "coreutils MiB/s", "vs dgst",
                   "vs coreutils", verdict=f"target {TARGETS['file time'].describe()}")
     for tool in bench.tools:
-        peers = {"openssl dgst": ["openssl", "dgst", f"-{tool.openssl_name}", data]}
+        peers = {"openssl dgst": ["openssl", "dgst", f"-{tool.published}", data]}
         coreutils = coreutils_peer(tool)
         if coreutils:
             peers["coreutils"] = [*coreutils, data]
@@ -198,8 +198,8 @@ def section_smoke(bench: Bench) -> None:
     sha256, sha3 = bench.tool("Sha256"), bench.tool("Sha3_256")
     heading(f"Smoke: polysum on a cached {mib} MiB file against in-memory ceilings, per CPU second")
     ceilings = (
-        (sha256, f"openssl speed -evp {sha256.openssl_name}",
-         openssl_speed_mib(sha256.openssl_name, seconds)),
+        (sha256, f"openssl speed -evp {sha256.published}",
+         openssl_speed_mib(sha256.published, seconds)),
         (sha3, f"polysum_microbench Digest8KiBUpdates/{sha3.name}",
          microbench_mib(bench.microbench, sha3, seconds)),
     )
@@ -207,7 +207,7 @@ def section_smoke(bench: Bench) -> None:
     table = Table("tool", "polysum MiB/s", "ceiling MiB/s", "share", verdict=f"target {target}")
     for tool, source, ceiling in ceilings:
         argv = [bench.polysum, tool.name, data]
-        check_digests([argv, ["openssl", "dgst", f"-{tool.openssl_name}", data]], None, None)
+        check_digests([argv, ["openssl", "dgst", f"-{tool.published}", data]], None, None)
         speed = statistics.median(mib / run(argv).cpu_seconds for _ in range(runs))
         verdict = bench.judge("share of ceiling", f"{tool.name} file speed", speed / ceiling)
         table.row(tool.name, f"{speed:.0f}", f"{ceiling:.0f}", ratio(speed / ceiling), verdict)

@@ -18,8 +18,8 @@
 //                               makes it: malloc, calloc, realloc, reallocarray,
 //                               aligned_alloc, posix_memalign, memalign, valloc, pvalloc
 //                               or operator new in any of its forms;
-//   POLYSUM_FAULT_LINK_SWAP=N:P  just before the Nth linkat call, the file P is renamed over
-//                               the file the call links to, as by another process;
+//   POLYSUM_FAULT_OPEN_SWAP=P:F  just before the first open of the path P, the file F is
+//                               renamed over it, as by another process;
 //   POLYSUM_FAULT_LINK_INTERRUPTED=N  linkat is interrupted (EINTR) N times in a row before
 //                               each call that is passed on.
 // The calls go straight to the kernel, so nothing here depends on the C library's own
@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -50,9 +51,9 @@ struct Settings {
   const char* error_write_log = nullptr;
   bool read_directories = false;
   bool short_of_end = false;
-  long long malloc_limit = -1;  // No limit when negative.
-  long long link_swap_at = 0;   // No swap when 0.
-  const char* link_swap_with = nullptr;
+  long long malloc_limit = -1;      // No limit when negative.
+  std::string_view open_swap_path;  // No swap when empty.
+  const char* open_swap_with = nullptr;
   long long link_interruptions = 0;
 };
 
@@ -71,10 +72,13 @@ const Settings& GetSettings() {
     s.short_of_end = std::getenv("POLYSUM_FAULT_SHORT_OF_END") != nullptr;
     if (const char* limit = std::getenv("POLYSUM_FAULT_MALLOC_LIMIT"))
       s.malloc_limit = std::strtoll(limit, nullptr, 10);
-    if (const char* swap = std::getenv("POLYSUM_FAULT_LINK_SWAP")) {
-      char* colon = nullptr;
-      s.link_swap_at = std::strtoll(swap, &colon, 10);
-      if (*colon == ':') s.link_swap_with = colon + 1;
+    if (const char* swap = std::getenv("POLYSUM_FAULT_OPEN_SWAP")) {
+      const std::string_view setting = swap;
+      const std::size_t colon = setting.rfind(':');
+      if (colon != std::string_view::npos) {
+        s.open_swap_path = setting.substr(0, colon);
+        s.open_swap_with = swap + colon + 1;
+      }
     }
     if (const char* count = std::getenv("POLYSUM_FAULT_LINK_INTERRUPTED"))
       s.link_interruptions = std::strtoll(count, nullptr, 10);
@@ -240,10 +244,32 @@ extern "C" int linkat(int old_dir, const char* old_path, int new_dir, const char
     errno = EINTR;
     return -1;
   }
-  if (calls == settings.link_swap_at && settings.link_swap_with != nullptr) {
-    syscall(SYS_renameat, AT_FDCWD, settings.link_swap_with, old_dir, old_path);
-  }
   return static_cast<int>(syscall(SYS_linkat, old_dir, old_path, new_dir, new_path, flags));
+}
+
+namespace {
+
+int Open(const char* path, int flags, va_list rest) {
+  static bool swapped = false;
+  const Settings& settings = GetSettings();
+  if (!swapped && !settings.open_swap_path.empty() && path == settings.open_swap_path) {
+    swapped = true;
+    syscall(SYS_renameat, AT_FDCWD, settings.open_swap_with, AT_FDCWD, path);
+  }
+  // The mode is there only for a file that may be made.
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? va_arg(rest, mode_t) : 0;
+  return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags | O_LARGEFILE, mode));
+}
+
+}  // namespace
+
+// The build's large-file setting has the C library's headers name open64 for open.
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list rest;
+  va_start(rest, flags);
+  const int fd = Open(path, flags, rest);
+  va_end(rest);
+  return fd;
 }
 
 namespace {

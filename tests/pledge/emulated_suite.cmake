@@ -49,11 +49,12 @@ gtest_discover_tests(polysum_pledge_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES 
 # Suites that never start the program (unit tests, the install step's, which runs cmake,
 # and the fault shim's own, which runs a probe) need no second run.
 set(pledge_unit_suites CleanPath Digest DigestStream ExecutablePathTest FaultShimAllocations
+    DocumentedNames
     FileList FileListTest FinalComponent HashNames HexDigest InArray InstallRule IsPrintable
     IsWhiteSpace KeccakInterleaved32 KeccakSpongeTest/* MatchName PathListSort PlanExpansion
     ProgramImage QuoteValue ShowsAsItIs StrHash StreamTrimmer Table/InstallRuleLeavesAlone
     Table/InstallRuleMoves Table/InstallRuleRelinks Table/ParseOptionsTest TrimWhiteSpace
-    UsageText WorkingDirectoryTest)
+    UsageText WorkingDirectoryTest WriteOutput)
 list(TRANSFORM pledge_unit_suites APPEND ".*" OUTPUT_VARIABLE pledge_left_out)
 # Left out, each for its reason. The fault shim, not the program, opens a file to append
 # to, or a log to write each write's size in; the program's promises rightly allow
