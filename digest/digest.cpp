@@ -17,10 +17,37 @@ namespace {
 static_assert(std::all_of(std::begin(HashNames), std::end(HashNames),
                           [](const Tool& tool) { return tool.digest_size <= kMaxDigestSize; }));
 
+struct Served {
+  Algorithm algorithm;
+  const DigestBackend* backend;
+};
+
+// The one backend of each algorithm, in the order of the enumerators.
+constexpr auto kRegistry = std::to_array<Served>({
+    {Algorithm::kMd5, &kMd5Backend},
+    {Algorithm::kSha1, &kSha1Backend},
+    {Algorithm::kSha256, &kSha256Backend},
+    {Algorithm::kSha384, &kSha384Backend},
+    {Algorithm::kSha512, &kSha512Backend},
+    {Algorithm::kSha3_224, &kSha3_224Backend},
+    {Algorithm::kSha3_256, &kSha3_256Backend},
+    {Algorithm::kSha3_384, &kSha3_384Backend},
+    {Algorithm::kSha3_512, &kSha3_512Backend},
+});
+
+// The build makes one enumerator per row of the tool table, in its order: a row without
+// a backend, or a backend out of place, does not compile.
+constexpr bool ServesEachRowInOrder() {
+  if (kRegistry.size() != HashNames.size()) return false;
+  for (std::size_t i = 0; i < HashNames.size(); ++i) {
+    if (kRegistry.at(i).algorithm != HashNames.at(i).algorithm) return false;
+  }
+  return true;
+}
+static_assert(ServesEachRowInOrder());
+
 const DigestBackend& BackendFor(Algorithm algorithm) {
-  if (const DigestBackend* backend = OpenSslBackend(algorithm)) return *backend;
-  if (const DigestBackend* backend = Sha3Backend(algorithm)) return *backend;
-  throw std::logic_error("no library serves the tool");
+  return *kRegistry.at(static_cast<std::size_t>(algorithm)).backend;
 }
 
 const Tool& ToolNamed(std::string_view tool_name) {
@@ -59,38 +86,26 @@ HexDigest::HexDigest(std::span<const unsigned char> bytes)
 
 Digest::Digest(std::string_view tool_name) : Digest(ToolNamed(tool_name)) {}
 
-Digest::Digest(const Tool& tool) : Digest(nullptr) {
-  const DigestBackend& backend = BackendFor(tool.algorithm);
-  backend.start(context_.data());
-  backend_ = &backend;
+Digest::Digest(const Tool& tool) : Digest(&BackendFor(tool.algorithm)) {
+  backend_->start(context_.data());
 }
 
-// The states are plain bytes (a library's struct, or a handle), so they move by copy.
+// Every state is trivially copyable, so it moves and copies as plain bytes.
 Digest::Digest(Digest&& other) noexcept : backend_(std::exchange(other.backend_, nullptr)) {
   std::memcpy(context_.data(), other.context_.data(), context_.size());
 }
 
 Digest& Digest::operator=(Digest&& other) noexcept {
   if (this != &other) {
-    Release();
     backend_ = std::exchange(other.backend_, nullptr);
     std::memcpy(context_.data(), other.context_.data(), context_.size());
   }
   return *this;
 }
 
-Digest::~Digest() {
-  Release();
-}
-
-void Digest::Release() noexcept {
-  if (backend_ != nullptr) backend_->release(context_.data());
-}
-
 Digest Digest::Copy() const {
-  Digest copy(nullptr);
-  backend_->copy_to(context_.data(), copy.context_.data());
-  copy.backend_ = backend_;
+  Digest copy(backend_);
+  copy.context_ = context_;
   return copy;
 }
 

@@ -51,10 +51,10 @@ class HexDigest {
 struct DigestBackend;
 
 /// An incremental digest under one tool's algorithm. Its state lives in the object
-/// itself for every library that allows it.
+/// itself.
 class Digest {
  public:
-  /// Room and alignment for the largest state of any library behind the table.
+  /// Room and alignment for the largest state of any algorithm of the table.
   static constexpr std::size_t kContextSize = 360;
   static constexpr std::size_t kContextAlignment = 16;
 
@@ -67,7 +67,7 @@ class Digest {
   Digest& operator=(const Digest&) = delete;
   Digest(Digest&& other) noexcept;
   Digest& operator=(Digest&& other) noexcept;
-  ~Digest();
+  ~Digest() = default;
 
   /// An independent digest that has seen the same bytes as this one.
   [[nodiscard]] Digest Copy() const;
@@ -79,9 +79,8 @@ class Digest {
   HexDigest FinishHex();
 
  private:
-  /// A digest with no state yet, owning nothing.
+  /// A digest with no state yet.
   explicit Digest(const DigestBackend* backend) : backend_(backend) {}
-  void Release() noexcept;
 
   const DigestBackend* backend_;  ///< Nothing once moved from.
   alignas(kContextAlignment) std::array<unsigned char, kContextSize> context_;

@@ -1,5 +1,4 @@
 // The four SHA-3 hash functions, on this program's own Keccak, the same on every system.
-#include <array>
 #include <new>
 #include <type_traits>
 
@@ -18,10 +17,12 @@ static_assert(std::is_trivially_copyable_v<Sponge>);
 static_assert(sizeof(Sponge) <= Digest::kContextSize);
 static_assert(alignof(Sponge) <= Digest::kContextAlignment);
 
-template <std::size_t kDigestSize>
+template <Algorithm kAlgorithm>
 struct KeccakDigest {
+  static constexpr std::size_t kDigestSize = DigestSizeOf(kAlgorithm);
   // SHA-3's capacity is twice its output; the rest of the 200-byte state is the rate.
   static constexpr std::size_t kRate = 200 - 2 * kDigestSize;
+  static_assert(kDigestSize > 0 && kRate <= Sponge::kMaxRate);
 
   static Sponge& State(void* context) { return *static_cast<Sponge*>(context); }
 
@@ -30,26 +31,15 @@ struct KeccakDigest {
     State(context).Update(static_cast<const unsigned char*>(data), size);
   }
   static void Finish(void* context, unsigned char* out) { State(context).Finish(out, kDigestSize); }
-  static void CopyTo(const void* context, void* destination) {
-    new (destination) Sponge(*static_cast<const Sponge*>(context));
-  }
-  static void Release(void* /*context*/) {}
 
-  static constexpr DigestBackend kBackend{kDigestSize, Start, Feed, Finish, CopyTo, Release};
+  static constexpr DigestBackend kBackend{kDigestSize, Start, Feed, Finish};
 };
-
-constexpr std::array kServed{
-    ServedAlgorithm{Algorithm::kSha3_224, KeccakDigest<28>::kBackend},
-    ServedAlgorithm{Algorithm::kSha3_256, KeccakDigest<32>::kBackend},
-    ServedAlgorithm{Algorithm::kSha3_384, KeccakDigest<48>::kBackend},
-    ServedAlgorithm{Algorithm::kSha3_512, KeccakDigest<64>::kBackend},
-};
-static_assert(MatchesToolTable(kServed));
 
 }  // namespace
 
-const DigestBackend* Sha3Backend(Algorithm algorithm) {
-  return FindBackend(kServed, algorithm);
-}
+const DigestBackend kSha3_224Backend = KeccakDigest<Algorithm::kSha3_224>::kBackend;
+const DigestBackend kSha3_256Backend = KeccakDigest<Algorithm::kSha3_256>::kBackend;
+const DigestBackend kSha3_384Backend = KeccakDigest<Algorithm::kSha3_384>::kBackend;
+const DigestBackend kSha3_512Backend = KeccakDigest<Algorithm::kSha3_512>::kBackend;
 
 }  // namespace polysum

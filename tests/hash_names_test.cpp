@@ -56,6 +56,12 @@ TEST(StrHash, MatchesPublishedVectorsForEveryTool) {
   }
 }
 
+TEST(StrHash, MatchesTheMd5TestSuite) {
+  for (const test::Md5SuiteCase& entry : test::kMd5TestSuite) {
+    EXPECT_EQ(StrHash("md5sum", entry.message), entry.digest) << '"' << entry.message << '"';
+  }
+}
+
 TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
   const std::string& message = TestMessage(test::k896Bits);
   for (const Tool& algorithm : HashNames) {
