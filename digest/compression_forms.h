@@ -23,11 +23,17 @@ using Form64 = CompressionForm<std::uint64_t>;
 inline constexpr std::array kMd5Forms{
     Form32{"portable", 0, Md5Blocks},
 };
-inline constexpr std::array kSha1Forms{
-    Form32{"portable", 0, Sha1Blocks},
+inline constexpr std::array kSha1Forms {
+#if POLYSUM_X86_FORMS
+  Form32{"sha", cpu::kSha | cpu::kSsse3 | cpu::kSse41, Sha1BlocksSha},
+#endif
+      Form32{"portable", 0, Sha1Blocks},
 };
-inline constexpr std::array kSha256Forms{
-    Form32{"portable", 0, Sha256Blocks},
+inline constexpr std::array kSha256Forms {
+#if POLYSUM_X86_FORMS
+  Form32{"sha", cpu::kSha | cpu::kSsse3 | cpu::kSse41, Sha256BlocksSha},
+#endif
+      Form32{"portable", 0, Sha256Blocks},
 };
 /// SHA-512's, which SHA-384 shares.
 inline constexpr std::array kSha512Forms{
@@ -47,7 +53,8 @@ constexpr bool HasCpuForm(const std::array<CompressionForm<Word>, N>& forms) {
 template <const auto& kForms>
 auto ChosenForm() {
   if constexpr (HasCpuForm(kForms)) {
-    static const auto chosen = ChooseForm(std::span(kForms), CpuFeatures()).compress;
+    static const auto chosen =
+        ChooseForm(std::span(kForms.data(), kForms.size()), CpuFeatures()).compress;
     return chosen;
   } else {
     static_assert(kForms.size() == 1);
