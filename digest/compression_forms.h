@@ -36,8 +36,11 @@ inline constexpr std::array kSha256Forms {
       Form32{"portable", 0, Sha256Blocks},
 };
 /// SHA-512's, which SHA-384 shares.
-inline constexpr std::array kSha512Forms{
-    Form64{"portable", 0, Sha512Blocks},
+inline constexpr std::array kSha512Forms {
+#if POLYSUM_X86_FORMS && !POLYSUM_X86_64_FORMS
+  Form64{"sse2", cpu::kSse2, Sha512BlocksSse2},
+#endif
+      Form64{"portable", 0, Sha512Blocks},
 };
 
 /// Whether any of `forms` needs an extension of the CPU, so that choosing among them
