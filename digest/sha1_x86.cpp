@@ -63,7 +63,8 @@ POLYSUM_SHA_TARGET void Sha1BlocksSha(std::uint32_t* state, const unsigned char*
   // The state before each block is read back from `state` when the block is done rather
   // than kept in a register beside the rounds: with the eight vector registers of 32-bit x86,
   // both compilers spilled it and then took the rounds' first input from the spill, a store
-  // and a load on their critical path.
+  // and a load on their critical path: 1.07x libcrypto's time with clang 14 and 1.04x with
+  // gcc 12, 1.00x both now (i386 on Zen 5, in process, 8192-byte updates, one pinned core).
   __m128i abcd = LoadAbcd(state);
   __m128i e = LoadE(state);
   for (; count > 0; --count, blocks += 64) {

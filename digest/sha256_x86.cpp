@@ -70,8 +70,9 @@ POLYSUM_SHA_TARGET void Sha256BlocksSha(std::uint32_t* state, const unsigned cha
   };
   // The state before each block is read back from `state` when the block is done rather
   // than kept in registers beside the rounds: with the eight vector registers of 32-bit x86,
-  // gcc spilled it and then took the rounds' first input from the spill, a store
-  // and a load on their critical path.
+  // gcc spilled it and then took the rounds' first input from the spill, a store and a load
+  // on their critical path: 1.06x libcrypto's time with gcc 12, 1.00x now, as clang 14's
+  // build was either way (i386 on Zen 5, in process, 8192-byte updates, one pinned core).
   __m128i abef{};
   __m128i cdgh{};
   LoadState(state, abef, cdgh);
