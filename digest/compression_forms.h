@@ -24,14 +24,23 @@ using Form64 = CompressionForm<std::uint64_t>;
 inline constexpr std::array kMd5Forms{
     Form32{"portable", 0, Md5Blocks},
 };
-inline constexpr std::array kSha1Forms{
+inline constexpr std::array kSha1Forms = {
+#if POLYSUM_X86_FORMS
+    Form32{"sha", cpu::kSha | cpu::kSsse3 | cpu::kSse41, Sha1BlocksSha},
+#endif
     Form32{"portable", 0, Sha1Blocks},
 };
-inline constexpr std::array kSha256Forms{
+inline constexpr std::array kSha256Forms = {
+#if POLYSUM_X86_FORMS
+    Form32{"sha", cpu::kSha | cpu::kSsse3 | cpu::kSse41, Sha256BlocksSha},
+#endif
     Form32{"portable", 0, Sha256Blocks},
 };
 /// SHA-512's, which SHA-384 shares.
-inline constexpr std::array kSha512Forms{
+inline constexpr std::array kSha512Forms = {
+#if POLYSUM_X86_FORMS && !POLYSUM_X86_64_FORMS
+    Form64{"sse2", cpu::kSse2, Sha512BlocksSse2},
+#endif
     Form64{"portable", 0, Sha512Blocks},
 };
 
