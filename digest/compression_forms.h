@@ -30,8 +30,11 @@ inline constexpr std::array kSha256Forms{
     Form32{"portable", 0, Sha256Blocks},
 };
 /// SHA-512's, which SHA-384 shares.
-inline constexpr std::array kSha512Forms{
-    Form64{"portable", 0, Sha512Blocks},
+inline constexpr std::array kSha512Forms {
+#if POLYSUM_X86_64_FORMS
+  Form64{"avx2", cpu::kAvx2 | cpu::kBmi2, Sha512BlocksAvx2},
+#endif
+      Form64{"portable", 0, Sha512Blocks},
 };
 
 /// Whether any of `forms` needs an extension of the CPU, so that choosing among them
@@ -47,7 +50,8 @@ constexpr bool HasCpuForm(const std::array<CompressionForm<Word>, N>& forms) {
 template <const auto& kForms>
 auto ChosenForm() {
   if constexpr (HasCpuForm(kForms)) {
-    static const auto chosen = ChooseForm(std::span(kForms), CpuFeatures()).compress;
+    static const auto chosen =
+        ChooseForm(std::span(kForms.data(), kForms.size()), CpuFeatures()).compress;
     return chosen;
   } else {
     static_assert(kForms.size() == 1);
