@@ -66,6 +66,12 @@ TEST(StrHash, MatchesPublishedVectorsForEveryTool) {
   }
 }
 
+TEST(StrHash, MatchesTheMd5TestSuite) {
+  for (const test::Md5SuiteCase& entry : test::kMd5TestSuite) {
+    EXPECT_EQ(StrHash("md5sum", entry.message), entry.digest) << '"' << entry.message << '"';
+  }
+}
+
 TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
   const std::string& message = TestMessage(test::k896Bits);
   for (const Tool& algorithm : HashNames) {
@@ -80,8 +86,8 @@ TEST(Digest, ChunkBoundariesNeverChangeTheDigest) {
   }
 }
 
-// Every library keeps its state differently (a struct in the object, a handle), so a
-// copy and a move are checked for each tool.
+// Each family of digests keeps a state of its own shape in the object's storage, so a copy
+// and a move are checked for each tool.
 TEST(Digest, CopyAndMoveContinueIndependently) {
   for (const Tool& algorithm : HashNames) {
     Digest original(algorithm.tool_name);

@@ -1,8 +1,9 @@
 # Configures the OpenBSD i386 cross build against a stub system root made here, and shows
 # that the program's promises reach OpenBSD's own pledge(2), and that clang's OpenBSD
 # driver, given the program's link command, hands the linker no shared library but libc
-# and libpthread. Run by ctest with SOURCE_DIR, WORK_DIR and CLANGXX set; prints
-# "SKIPPED:" where clang cannot target OpenBSD.
+# and libpthread, and no archive but the C++ and compiler runtimes: no crypto library. Run
+# by ctest with SOURCE_DIR, WORK_DIR and CLANGXX set; prints "SKIPPED:" where clang cannot
+# target OpenBSD.
 cmake_minimum_required(VERSION 3.25)
 set(target i386-unknown-openbsd7.7)
 
@@ -20,13 +21,12 @@ if(NOT status EQUAL 0)
   return()
 endif()
 
-# The stub root: empty archives where the build looks for libraries, and the header it
-# reads to find the crypto library LibreSSL.
+# The stub root: empty archives where the build looks for libraries. It has no libcrypto,
+# which the program must not need.
 set(root "${WORK_DIR}/root")
-foreach(archive IN ITEMS crypto c c++ c++abi m pthread compiler_rt)
+foreach(archive IN ITEMS c c++ c++abi m pthread compiler_rt)
   file(WRITE "${root}/usr/lib/lib${archive}.a" "!<arch>\n")
 endforeach()
-file(WRITE "${root}/usr/include/openssl/sha.h" "")
 # pledge(2) as OpenBSD 7.7's <unistd.h> declares it, for the one file that calls it.
 file(WRITE "${root}/usr/include/unistd.h"
      "#ifdef __cplusplus\nextern \"C\" {\n#endif\n"
@@ -49,8 +49,9 @@ string(REGEX MATCH "[^\n]* -o polysum [^\n]*" link "${commands}")
 if(NOT status EQUAL 0 OR NOT link)
   message(FATAL_ERROR "No link command for polysum in:\n${commands}")
 endif()
-# SHA-3 is the program's own there too: LibreSSL's is plain C and several times slower.
-foreach(source IN ITEMS keccak_digests keccak_lanes64)
+# Every digest is the program's own there too.
+foreach(source IN ITEMS keccak_digests keccak_lanes64 merkle_damgard_digests md5 sha1 sha256
+                        sha512)
   if(NOT commands MATCHES " -c [^\n]*/digest/${source}\\.cpp")
     message(FATAL_ERROR "digest/${source}.cpp is not compiled in:\n${commands}")
   endif()
@@ -131,4 +132,9 @@ foreach(runtime IN ITEMS c++ c++abi)
     message(FATAL_ERROR "${runtime} is not linked from its archive")
   endif()
 endforeach()
+set(unexpected ${static})
+list(REMOVE_ITEM unexpected c++ c++abi m compiler_rt)
+if(unexpected OR linker MATCHES "crypto")
+  message(FATAL_ERROR "Linked from archives beyond the runtimes: ${unexpected}\n${linker}")
+endif()
 message("Shared: ${shared}; from archives: ${static}")

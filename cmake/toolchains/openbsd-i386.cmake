@@ -1,5 +1,5 @@
 # Cross-builds for OpenBSD 7.7 on 32-bit x86 with clang, against a copy of an OpenBSD
-# system's /usr (its headers, and the libraries in /usr/lib: libc, libc++, libcrypto ...):
+# system's /usr (its headers, and the libraries in /usr/lib: libc, libc++, libc++abi ...):
 #   cmake -G Ninja -B build/openbsd-i386 \
 #     -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/openbsd-i386.cmake -DOPENBSD_SYSROOT=/path/to/root
 # The libraries are OpenBSD's own; nothing of the host's is searched.

@@ -122,6 +122,26 @@ inline constexpr PublishedVectors kPublishedVectors[] = {
       "739a2df46be589c51ca1a4a8416df6545a1ce8ba00"}},
 };
 
+/// One message of RFC 1321's test suite (its appendix A.5) with its MD5 digest.
+struct Md5SuiteCase {
+  std::string_view message;
+  std::string_view digest;
+};
+
+/// RFC 1321's test suite.
+inline constexpr Md5SuiteCase kMd5TestSuite[] = {
+    {"", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"a", "0cc175b9c0f1b6a831c399e269772661"},
+    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+     "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {"1234567890123456789012345678901234567890"
+     "1234567890123456789012345678901234567890",
+     "57edf4a22be3c955ac49da2e2107b67a"},
+};
+
 /// The published digest of `message` under `algorithm`, in lowercase hexadecimal; ""
 /// where none is published. Fails the test when the algorithm has no vectors listed.
 std::string KnownDigest(Algorithm algorithm, Message message);
