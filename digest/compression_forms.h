@@ -30,11 +30,12 @@ inline constexpr std::array kSha256Forms{
     Form32{"portable", 0, Sha256Blocks},
 };
 /// SHA-512's, which SHA-384 shares.
-inline constexpr std::array kSha512Forms {
+inline constexpr std::array kSha512Forms = {
 #if POLYSUM_X86_64_FORMS
-  Form64{"avx2", cpu::kAvx2 | cpu::kBmi2, Sha512BlocksAvx2},
+    Form64{"avx512", cpu::kAvx512Vl | cpu::kAvx2 | cpu::kBmi2, Sha512BlocksAvx512},
+    Form64{"avx2", cpu::kAvx2 | cpu::kBmi2, Sha512BlocksAvx2},
 #endif
-      Form64{"portable", 0, Sha512Blocks},
+    Form64{"portable", 0, Sha512Blocks},
 };
 
 /// Whether any of `forms` needs an extension of the CPU, so that choosing among them
