@@ -26,7 +26,10 @@ inline constexpr std::array kMd5Forms{
 inline constexpr std::array kSha1Forms{
     Form32{"portable", 0, Sha1Blocks},
 };
-inline constexpr std::array kSha256Forms{
+inline constexpr std::array kSha256Forms = {
+#if POLYSUM_X86_64_FORMS
+    Form32{"avx2", cpu::kAvx2 | cpu::kBmi2, Sha256BlocksAvx2},
+#endif
     Form32{"portable", 0, Sha256Blocks},
 };
 /// SHA-512's, which SHA-384 shares.

@@ -7,12 +7,14 @@
 #include <cstdint>
 
 #include "digest/compression_x86.h"
-#include "digest/sha512_stored_rounds.h"
+#include "digest/sha2_stored_rounds.h"
+#include "digest/sha512_constants.h"
 
 namespace polysum {
 namespace {
 
 using Vector = __m256i;
+using Variables = sha2::Variables<std::uint64_t>;
 
 // Each vector holds two consecutive schedule words of one block in each 128-bit half: the
 // first block in the low half, the second in the high one.
@@ -89,35 +91,35 @@ __attribute__((target("avx2,bmi2"))) void Sha512BlocksAvx2(std::uint64_t* state,
     StoreWords(r5, wk.data(), 10);
     StoreWords(r6, wk.data(), 12);
     StoreWords(r7, wk.data(), 14);
-    Sha512Words s = LoadState(state);
+    Variables s = sha2::LoadState(state);
     for (int t = 0; t < 64; t += 16) {
       NextWords(r0, r1, r4, r5, r7, wk.data(), t + 16);
-      TwoRounds<0>(s, wk.data() + 2 * t + 0);
+      sha2::Rounds<0, 2>(s, wk.data() + 2 * t + 0);
       NextWords(r1, r2, r5, r6, r0, wk.data(), t + 18);
-      TwoRounds<2>(s, wk.data() + 2 * t + 4);
+      sha2::Rounds<2, 2>(s, wk.data() + 2 * t + 4);
       NextWords(r2, r3, r6, r7, r1, wk.data(), t + 20);
-      TwoRounds<4>(s, wk.data() + 2 * t + 8);
+      sha2::Rounds<4, 2>(s, wk.data() + 2 * t + 8);
       NextWords(r3, r4, r7, r0, r2, wk.data(), t + 22);
-      TwoRounds<6>(s, wk.data() + 2 * t + 12);
+      sha2::Rounds<6, 2>(s, wk.data() + 2 * t + 12);
       NextWords(r4, r5, r0, r1, r3, wk.data(), t + 24);
-      TwoRounds<0>(s, wk.data() + 2 * t + 16);
+      sha2::Rounds<0, 2>(s, wk.data() + 2 * t + 16);
       NextWords(r5, r6, r1, r2, r4, wk.data(), t + 26);
-      TwoRounds<2>(s, wk.data() + 2 * t + 20);
+      sha2::Rounds<2, 2>(s, wk.data() + 2 * t + 20);
       NextWords(r6, r7, r2, r3, r5, wk.data(), t + 28);
-      TwoRounds<4>(s, wk.data() + 2 * t + 24);
+      sha2::Rounds<4, 2>(s, wk.data() + 2 * t + 24);
       NextWords(r7, r0, r3, r4, r6, wk.data(), t + 30);
-      TwoRounds<6>(s, wk.data() + 2 * t + 28);
+      sha2::Rounds<6, 2>(s, wk.data() + 2 * t + 28);
     }
-    EightRounds<4>(s, wk.data() + 128);
-    EightRounds<4>(s, wk.data() + 144);
-    AddState(state, s);
+    sha2::EightRounds<2, 4>(s, wk.data() + 128);
+    sha2::EightRounds<2, 4>(s, wk.data() + 144);
+    sha2::AddState(state, s);
     if (pair) {
-      s = LoadState(state);
+      s = sha2::LoadState(state);
       for (int t = 0; t < 80; t += 16) {
-        EightRounds<4>(s, wk.data() + 2 * t + 2);
-        EightRounds<4>(s, wk.data() + 2 * t + 18);
+        sha2::EightRounds<2, 4>(s, wk.data() + 2 * t + 2);
+        sha2::EightRounds<2, 4>(s, wk.data() + 2 * t + 18);
       }
-      AddState(state, s);
+      sha2::AddState(state, s);
     }
     blocks += pair ? 256 : 128;
     count -= pair ? 2 : 1;

@@ -9,12 +9,14 @@
 #include <utility>
 
 #include "digest/compression_x86.h"
-#include "digest/sha512_stored_rounds.h"
+#include "digest/sha2_stored_rounds.h"
+#include "digest/sha512_constants.h"
 
 namespace polysum {
 namespace {
 
 using Vector = __m256i;
+using Variables = sha2::Variables<std::uint64_t>;
 
 /// Two consecutive schedule words of each of two blocks: the first block's in the low
 /// 128-bit half, the second's in the high one.
@@ -93,26 +95,26 @@ template <std::size_t... I>
 // pair's schedule every four rounds, for words 48 + t/2 to 63 + t/2.
 template <std::size_t I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-FourRoundsOfFirst(Sha512Words& s, Ring& ring, StoredWords& wk, int t) {
+FourRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, int t) {
   NextWords<I>(ring, wk.data(), 48 + t / 2 + 2 * static_cast<int>(I));
-  TwoRounds<4 * I % 8>(s, wk.data() + 2 * t + 8 * I);
-  TwoRounds<(4 * I + 2) % 8>(s, wk.data() + 2 * t + 8 * I + 4);
+  sha2::Rounds<4 * I % 8, 2>(s, wk.data() + 2 * t + 8 * I);
+  sha2::Rounds<(4 * I + 2) % 8, 2>(s, wk.data() + 2 * t + 8 * I + 4);
 }
 
 // Rounds t to t+3 of the second block of the pair, t-16 a multiple of 32, with one step of
 // the next pair's schedule.
 template <std::size_t I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-FourRoundsOfSecond(Sha512Words& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk, int t) {
+FourRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk, int t) {
   NextWords<I>(ring, next_wk.data(), 16 + (t - 16) / 2 + 2 * static_cast<int>(I));
-  TwoRounds<4 * I % 8>(s, wk.data() + 2 + 2 * t + 8 * I);
-  TwoRounds<(4 * I + 2) % 8>(s, wk.data() + 2 + 2 * t + 8 * I + 4);
+  sha2::Rounds<4 * I % 8, 2>(s, wk.data() + 2 + 2 * t + 8 * I);
+  sha2::Rounds<(4 * I + 2) % 8, 2>(s, wk.data() + 2 + 2 * t + 8 * I + 4);
 }
 
 // Rounds t to t+31 of the first block, with words 48 + t/2 to 63 + t/2 of its pair.
 template <std::size_t... I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-ThirtyTwoRoundsOfFirst(Sha512Words& s, Ring& ring, StoredWords& wk, int t,
+ThirtyTwoRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, int t,
                        std::index_sequence<I...> /*steps*/) {
   (FourRoundsOfFirst<I>(s, ring, wk, t), ...);
 }
@@ -120,20 +122,20 @@ ThirtyTwoRoundsOfFirst(Sha512Words& s, Ring& ring, StoredWords& wk, int t,
 // The first block of a pair, whose words 0 to 47 are stored and whose last 16 of them the
 // ring holds; computes words 48 to 79 of both blocks beside its rounds.
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void FirstBlock(
-    Sha512Words& s, Ring& ring, StoredWords& wk) {
+    Variables& s, Ring& ring, StoredWords& wk) {
   for (int t = 0; t < 64; t += 32) ThirtyTwoRoundsOfFirst(s, ring, wk, t, kEight);
-  EightRounds<4>(s, wk.data() + 128);
-  EightRounds<4>(s, wk.data() + 144);
+  sha2::EightRounds<2, 4>(s, wk.data() + 128);
+  sha2::EightRounds<2, 4>(s, wk.data() + 144);
 }
 
 // Rounds 0 to 15 of the second block, with words 0 to 15 of the next pair.
 template <std::size_t... I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-SixteenRoundsOfSecond(Sha512Words& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
+SixteenRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
                       const unsigned char* first, const unsigned char* second,
                       std::index_sequence<I...> /*loads*/) {
   ((LoadWords<I>(ring, next_wk.data(), first, second),
-    TwoRounds<2 * I % 8>(s, wk.data() + 2 + 4 * I)),
+    sha2::Rounds<2 * I % 8, 2>(s, wk.data() + 2 + 4 * I)),
    ...);
 }
 
@@ -141,14 +143,14 @@ SixteenRoundsOfSecond(Sha512Words& s, Ring& ring, const StoredWords& wk, StoredW
 // next pair.
 template <std::size_t... I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-ThirtyTwoRoundsOfSecond(Sha512Words& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
+ThirtyTwoRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
                         int t, std::index_sequence<I...> /*steps*/) {
   (FourRoundsOfSecond<I>(s, ring, wk, next_wk, t), ...);
 }
 
 // The second block of a pair, computing words 0 to 47 of the next pair beside its rounds.
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-SecondBlockAndNext(Sha512Words& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
+SecondBlockAndNext(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
                    const unsigned char* first, const unsigned char* second) {
   SixteenRoundsOfSecond(s, ring, wk, next_wk, first, second, kEight);
   for (int t = 16; t < 80; t += 32) ThirtyTwoRoundsOfSecond(s, ring, wk, next_wk, t, kEight);
@@ -166,23 +168,23 @@ __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) void Sha512BlocksAvx512(
   Ring ring;
   FirstWords(ring, wk[0], blocks, count > 1 ? blocks + 128 : blocks, kEight);
   for (std::size_t n = 0;; n ^= 1) {
-    Sha512Words s = LoadState(state);
+    Variables s = sha2::LoadState(state);
     FirstBlock(s, ring, wk[n]);
-    AddState(state, s);
+    sha2::AddState(state, s);
     if (count == 1) return;
     blocks += 256;
     count -= 2;
-    s = LoadState(state);
+    s = sha2::LoadState(state);
     if (count == 0) {
       for (int t = 0; t < 80; t += 16) {
-        EightRounds<4>(s, wk[n].data() + 2 * t + 2);
-        EightRounds<4>(s, wk[n].data() + 2 * t + 18);
+        sha2::EightRounds<2, 4>(s, wk[n].data() + 2 * t + 2);
+        sha2::EightRounds<2, 4>(s, wk[n].data() + 2 * t + 18);
       }
-      AddState(state, s);
+      sha2::AddState(state, s);
       return;
     }
     SecondBlockAndNext(s, ring, wk[n], wk[n ^ 1], blocks, count > 1 ? blocks + 128 : blocks);
-    AddState(state, s);
+    sha2::AddState(state, s);
   }
 }
 
