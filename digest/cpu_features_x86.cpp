@@ -24,10 +24,10 @@ constexpr int kEdx = 3;
 
 // Leaf 1 and leaf 7 (sub-leaf 0).
 constexpr std::array kCpuidBits{
-    CpuidBit{1, kEdx, 26, cpu::kSse2},     CpuidBit{1, kEcx, 9, cpu::kSsse3},
-    CpuidBit{1, kEcx, 19, cpu::kSse41},    CpuidBit{7, kEbx, 29, cpu::kSha},
-    CpuidBit{7, kEbx, 3, cpu::kBmi1},      CpuidBit{7, kEbx, 8, cpu::kBmi2},
-    CpuidBit{7, kEbx, 5, cpu::kAvx2},      CpuidBit{7, kEbx, 31, cpu::kAvx512Vl},
+    CpuidBit{1, kEdx, 26, cpu::kSse2},  CpuidBit{1, kEcx, 9, cpu::kSsse3},
+    CpuidBit{1, kEcx, 19, cpu::kSse41}, CpuidBit{7, kEbx, 29, cpu::kSha},
+    CpuidBit{7, kEbx, 3, cpu::kBmi1},   CpuidBit{7, kEbx, 8, cpu::kBmi2},
+    CpuidBit{7, kEbx, 5, cpu::kAvx2},   CpuidBit{7, kEbx, 31, cpu::kAvx512Vl},
 };
 constexpr unsigned kAvx512Foundation = 1U << 16U;  // leaf 7, EBX
 constexpr unsigned kOsSavesRegisters = 1U << 27U;  // leaf 1, ECX: OSXSAVE

@@ -50,7 +50,7 @@ template <int Bits>
 // Stores words t to t+3 of each block plus their round constants.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void StoreWords(Vector x,
                                                                               std::uint32_t* wk,
-                                                                              int t) {
+                                                                              std::size_t t) {
   const Vector k = _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kSha256RoundConstants.at(t))));
   _mm256_store_si256(reinterpret_cast<Vector*>(wk + 2 * t), _mm256_add_epi32(x, k));
@@ -62,7 +62,7 @@ template <int Bits>
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void NextWords(Vector& x, Vector x1,
                                                                              Vector x2, Vector x3,
                                                                              std::uint32_t* wk,
-                                                                             int t) {
+                                                                             std::size_t t) {
   const Vector w15 = _mm256_alignr_epi8(x1, x, 4);
   const Vector w7 = _mm256_alignr_epi8(x3, x2, 4);
   const Vector partial = _mm256_add_epi32(_mm256_add_epi32(x, SmallSigma0(w15)), w7);
@@ -82,7 +82,7 @@ __attribute__((target("avx2,bmi2"))) void Sha256BlocksAvx2(std::uint32_t* state,
   // W+K of round t: of the first block at wk[2t - t % 4], of the second 4 words after. The
   // first block's rounds compute the schedule of both beside them; the second's only read
   // it. A last block without a partner is loaded into both halves and its rounds run once.
-  alignas(32) std::array<std::uint32_t, 8 * 16> wk;
+  alignas(32) std::array<std::uint32_t, 128> wk;
   while (count > 0) {
     const bool pair = count > 1;
     const unsigned char* second = pair ? blocks + 64 : blocks;
@@ -95,7 +95,7 @@ __attribute__((target("avx2,bmi2"))) void Sha256BlocksAvx2(std::uint32_t* state,
     StoreWords(r2, wk.data(), 8);
     StoreWords(r3, wk.data(), 12);
     Variables s = sha2::LoadState(state);
-    for (int t = 0; t < 48; t += 16) {
+    for (std::size_t t = 0; t < 48; t += 16) {
       NextWords(r0, r1, r2, r3, wk.data(), t + 16);
       sha2::Rounds<0, 4>(s, wk.data() + 2 * t);
       NextWords(r1, r2, r3, r0, wk.data(), t + 20);
@@ -110,7 +110,7 @@ __attribute__((target("avx2,bmi2"))) void Sha256BlocksAvx2(std::uint32_t* state,
     sha2::AddState(state, s);
     if (pair) {
       s = sha2::LoadState(state);
-      for (int t = 0; t < 64; t += 16) {
+      for (std::size_t t = 0; t < 64; t += 16) {
         sha2::EightRounds<4, 8>(s, wk.data() + 2 * t + 4);
         sha2::EightRounds<4, 8>(s, wk.data() + 2 * t + 20);
       }

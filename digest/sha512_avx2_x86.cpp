@@ -46,7 +46,7 @@ __attribute__((target("avx2"))) Vector SmallSigma1(Vector x) {
 // Stores words t and t+1 of each block plus their round constants.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void StoreWords(Vector x,
                                                                               std::uint64_t* wk,
-                                                                              int t) {
+                                                                              std::size_t t) {
   const Vector k = _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kSha512RoundConstants.at(t))));
   _mm256_store_si256(reinterpret_cast<Vector*>(wk + 2 * t), _mm256_add_epi64(x, k));
@@ -55,7 +55,7 @@ __attribute__((target("avx2"))) Vector SmallSigma1(Vector x) {
 // One step of the schedule: x holds words t-16 and t-15 of each block, x1 the two after
 // them, and so on; x becomes words t and t+1, and their sums with K are stored.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void NextWords(
-    Vector& x, Vector x1, Vector x4, Vector x5, Vector x7, std::uint64_t* wk, int t) {
+    Vector& x, Vector x1, Vector x4, Vector x5, Vector x7, std::uint64_t* wk, std::size_t t) {
   const Vector w15 = _mm256_alignr_epi8(x1, x, 8);
   const Vector w7 = _mm256_alignr_epi8(x5, x4, 8);
   x = _mm256_add_epi64(_mm256_add_epi64(x, SmallSigma0(w15)),
@@ -71,7 +71,7 @@ __attribute__((target("avx2,bmi2"))) void Sha512BlocksAvx2(std::uint64_t* state,
   // W+K of round t: of the first block at wk[2t - t % 2], of the second 2 words after. The
   // first block's rounds compute the schedule of both beside them; the second's only read
   // it. A last block without a partner is loaded into both halves and its rounds run once.
-  alignas(32) std::array<std::uint64_t, 4 * 40> wk;
+  alignas(32) std::array<std::uint64_t, 160> wk;
   while (count > 0) {
     const bool pair = count > 1;
     const unsigned char* second = pair ? blocks + 128 : blocks;
@@ -92,7 +92,7 @@ __attribute__((target("avx2,bmi2"))) void Sha512BlocksAvx2(std::uint64_t* state,
     StoreWords(r6, wk.data(), 12);
     StoreWords(r7, wk.data(), 14);
     Variables s = sha2::LoadState(state);
-    for (int t = 0; t < 64; t += 16) {
+    for (std::size_t t = 0; t < 64; t += 16) {
       NextWords(r0, r1, r4, r5, r7, wk.data(), t + 16);
       sha2::Rounds<0, 2>(s, wk.data() + 2 * t + 0);
       NextWords(r1, r2, r5, r6, r0, wk.data(), t + 18);
@@ -115,7 +115,7 @@ __attribute__((target("avx2,bmi2"))) void Sha512BlocksAvx2(std::uint64_t* state,
     sha2::AddState(state, s);
     if (pair) {
       s = sha2::LoadState(state);
-      for (int t = 0; t < 80; t += 16) {
+      for (std::size_t t = 0; t < 80; t += 16) {
         sha2::EightRounds<2, 4>(s, wk.data() + 2 * t + 2);
         sha2::EightRounds<2, 4>(s, wk.data() + 2 * t + 18);
       }

@@ -29,7 +29,7 @@ using Ring = std::array<WordPairs, 8>;
 
 /// The sums W+K of one pair of blocks: round t of the first block at [2t - t % 2], of the
 /// second 2 words after.
-using StoredWords = std::array<std::uint64_t, 4 * 40>;
+using StoredWords = std::array<std::uint64_t, 160>;
 
 constexpr auto kEight = std::make_index_sequence<8>();
 
@@ -50,7 +50,7 @@ constexpr int kExclusiveOr3 = 0x96;  // the truth table of x ^ y ^ z
 // Stores words t and t+1 of each block plus their round constants.
 [[gnu::always_inline]] __attribute__((target("avx2"))) inline void StoreWords(Vector x,
                                                                               std::uint64_t* wk,
-                                                                              int t) {
+                                                                              std::size_t t) {
   const Vector k = _mm256_broadcastsi128_si256(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kSha512RoundConstants.at(t))));
   _mm256_store_si256(reinterpret_cast<Vector*>(wk + 2 * t), _mm256_add_epi64(x, k));
@@ -72,7 +72,7 @@ template <std::size_t I>
 // Words t and t+1 of each block, t / 2 being I modulo 8, in place of words t-16 and t-15.
 template <std::size_t I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl"))) inline void NextWords(
-    Ring& ring, std::uint64_t* wk, int t) {
+    Ring& ring, std::uint64_t* wk, std::size_t t) {
   Vector& x = ring[I].words;
   const Vector w15 = _mm256_alignr_epi8(ring[(I + 1) % 8].words, x, 8);
   const Vector w7 = _mm256_alignr_epi8(ring[(I + 5) % 8].words, ring[(I + 4) % 8].words, 8);
@@ -95,8 +95,8 @@ template <std::size_t... I>
 // pair's schedule every four rounds, for words 48 + t/2 to 63 + t/2.
 template <std::size_t I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-FourRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, int t) {
-  NextWords<I>(ring, wk.data(), 48 + t / 2 + 2 * static_cast<int>(I));
+FourRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, std::size_t t) {
+  NextWords<I>(ring, wk.data(), 48 + t / 2 + 2 * I);
   sha2::Rounds<4 * I % 8, 2>(s, wk.data() + 2 * t + 8 * I);
   sha2::Rounds<(4 * I + 2) % 8, 2>(s, wk.data() + 2 * t + 8 * I + 4);
 }
@@ -105,8 +105,9 @@ FourRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, int t) {
 // the next pair's schedule.
 template <std::size_t I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-FourRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk, int t) {
-  NextWords<I>(ring, next_wk.data(), 16 + (t - 16) / 2 + 2 * static_cast<int>(I));
+FourRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
+                   std::size_t t) {
+  NextWords<I>(ring, next_wk.data(), 16 + (t - 16) / 2 + 2 * I);
   sha2::Rounds<4 * I % 8, 2>(s, wk.data() + 2 + 2 * t + 8 * I);
   sha2::Rounds<(4 * I + 2) % 8, 2>(s, wk.data() + 2 + 2 * t + 8 * I + 4);
 }
@@ -114,7 +115,7 @@ FourRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords&
 // Rounds t to t+31 of the first block, with words 48 + t/2 to 63 + t/2 of its pair.
 template <std::size_t... I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
-ThirtyTwoRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, int t,
+ThirtyTwoRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, std::size_t t,
                        std::index_sequence<I...> /*steps*/) {
   (FourRoundsOfFirst<I>(s, ring, wk, t), ...);
 }
@@ -123,7 +124,7 @@ ThirtyTwoRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, int t,
 // ring holds; computes words 48 to 79 of both blocks beside its rounds.
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void FirstBlock(
     Variables& s, Ring& ring, StoredWords& wk) {
-  for (int t = 0; t < 64; t += 32) ThirtyTwoRoundsOfFirst(s, ring, wk, t, kEight);
+  for (std::size_t t = 0; t < 64; t += 32) ThirtyTwoRoundsOfFirst(s, ring, wk, t, kEight);
   sha2::EightRounds<2, 4>(s, wk.data() + 128);
   sha2::EightRounds<2, 4>(s, wk.data() + 144);
 }
@@ -144,7 +145,7 @@ SixteenRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWor
 template <std::size_t... I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
 ThirtyTwoRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
-                        int t, std::index_sequence<I...> /*steps*/) {
+                        std::size_t t, std::index_sequence<I...> /*steps*/) {
   (FourRoundsOfSecond<I>(s, ring, wk, next_wk, t), ...);
 }
 
@@ -153,7 +154,8 @@ ThirtyTwoRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredW
 SecondBlockAndNext(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
                    const unsigned char* first, const unsigned char* second) {
   SixteenRoundsOfSecond(s, ring, wk, next_wk, first, second, kEight);
-  for (int t = 16; t < 80; t += 32) ThirtyTwoRoundsOfSecond(s, ring, wk, next_wk, t, kEight);
+  for (std::size_t t = 16; t < 80; t += 32)
+    ThirtyTwoRoundsOfSecond(s, ring, wk, next_wk, t, kEight);
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) void Sha512BlocksAvx512(
     count -= 2;
     s = sha2::LoadState(state);
     if (count == 0) {
-      for (int t = 0; t < 80; t += 16) {
+      for (std::size_t t = 0; t < 80; t += 16) {
         sha2::EightRounds<2, 4>(s, wk[n].data() + 2 * t + 2);
         sha2::EightRounds<2, 4>(s, wk[n].data() + 2 * t + 18);
       }
