@@ -81,7 +81,9 @@ __attribute__((target("avx2,bmi2"))) void Sha256BlocksAvx2(std::uint32_t* state,
                                                            std::size_t count) {
   // W+K of round t: of the first block at wk[2t - t % 4], of the second 4 words after. The
   // first block's rounds compute the schedule of both beside them; the second's only read
-  // it. A last block without a partner is loaded into both halves and its rounds run once.
+  // it. Run one pair ahead, it ran at 1.02 times this form's speed under clang 14 but at
+  // 0.75 (-O2) and 0.94 (-O3) under GCC 12 (Zen 5, in process, 8192-byte updates). A last
+  // block without a partner is loaded into both halves and its rounds run once.
   alignas(32) std::array<std::uint32_t, 128> wk;
   while (count > 0) {
     const bool pair = count > 1;

@@ -70,7 +70,10 @@ __attribute__((target("avx2,bmi2"))) void Sha512BlocksAvx2(std::uint64_t* state,
                                                            std::size_t count) {
   // W+K of round t: of the first block at wk[2t - t % 2], of the second 2 words after. The
   // first block's rounds compute the schedule of both beside them; the second's only read
-  // it. A last block without a partner is loaded into both halves and its rounds run once.
+  // it. Run one pair ahead, as the AVX-512 form runs it, the schedule spills out of AVX2's
+  // 16 registers: 0.70 to 0.74 times this form's speed under clang 14 and GCC 12 -O3 (Zen 5,
+  // in process, 8192-byte updates). A last block without a partner is loaded into both
+  // halves and its rounds run once.
   alignas(32) std::array<std::uint64_t, 160> wk;
   while (count > 0) {
     const bool pair = count > 1;

@@ -18,17 +18,17 @@ namespace {
 using Vector = __m256i;
 using Variables = sha2::Variables<std::uint64_t>;
 
-/// Two consecutive schedule words of each of two blocks: the first block's in the low
-/// 128-bit half, the second's in the high one.
+// Two consecutive schedule words of each of two blocks: the first block's in the low 128-bit
+// half, the second's in the high one.
 struct WordPairs {
   Vector words;
 };
 
-/// The schedule's last 16 words of each block, two to an entry.
+// The schedule's last 16 words of each block, two to an entry.
 using Ring = std::array<WordPairs, 8>;
 
-/// The sums W+K of one pair of blocks: round t of the first block at [2t - t % 2], of the
-/// second 2 words after.
+// The sums W+K of one pair of blocks: round t of the first block at [2t - t % 2], of the
+// second 2 words after.
 using StoredWords = std::array<std::uint64_t, 160>;
 
 constexpr auto kEight = std::make_index_sequence<8>();
@@ -91,8 +91,8 @@ template <std::size_t... I>
   (NextWords<I>(ring, wk.data(), 32 + 2 * I), ...);
 }
 
-// Rounds t to t+31 of the first block of the pair, t a multiple of 32, with one step of its
-// pair's schedule every four rounds, for words 48 + t/2 to 63 + t/2.
+// Rounds t+4I to t+4I+3 of the first block of a pair (t a multiple of 32), beside the
+// step for words 48 + t/2 + 2I and the one after of both blocks.
 template <std::size_t I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
 FourRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, std::size_t t) {
@@ -101,8 +101,8 @@ FourRoundsOfFirst(Variables& s, Ring& ring, StoredWords& wk, std::size_t t) {
   sha2::Rounds<(4 * I + 2) % 8, 2>(s, wk.data() + 2 * t + 8 * I + 4);
 }
 
-// Rounds t to t+3 of the second block of the pair, t-16 a multiple of 32, with one step of
-// the next pair's schedule.
+// Rounds t+4I to t+4I+3 of the second block of a pair (t-16 a multiple of 32), beside the
+// step for words 16 + (t-16)/2 + 2I and the one after of the next pair.
 template <std::size_t I>
 [[gnu::always_inline]] __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) inline void
 FourRoundsOfSecond(Variables& s, Ring& ring, const StoredWords& wk, StoredWords& next_wk,
@@ -163,8 +163,10 @@ SecondBlockAndNext(Variables& s, Ring& ring, const StoredWords& wk, StoredWords&
 __attribute__((target("avx2,avx512f,avx512vl,bmi2"))) void Sha512BlocksAvx512(
     std::uint64_t* state, const unsigned char* blocks, std::size_t count) {
   // The schedule runs one pair of blocks ahead of the rounds, so that its steps spread over
-  // both blocks' rounds. A last block without a partner is loaded into both halves and its
-  // rounds run once.
+  // both blocks' rounds: 1.01 to 1.02 times the speed of computing it within the first
+  // block's rounds under clang 14, 0.99 under GCC 12, -O2 or -O3 (Zen 5, in process,
+  // 8192-byte updates); the ring and its temporaries need AVX-512's 32 registers. A last
+  // block without a partner is loaded into both halves and its rounds run once.
   if (count == 0) return;
   alignas(32) std::array<StoredWords, 2> wk;
   Ring ring;
