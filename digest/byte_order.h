@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace polysum {
 
@@ -13,24 +14,29 @@ namespace polysum {
 /// SHA's big-endian.
 enum class ByteOrder : unsigned char { kLittle, kBig };
 
-/// The `Word` whose bytes in `order` start at `bytes`.
+/// The place value, in bits, of byte `index` of a `Word` in `order`.
+template <class Word, ByteOrder kOrder>
+constexpr unsigned BitsBelow(std::size_t index) {
+  return 8 * static_cast<unsigned>(kOrder == ByteOrder::kBig ? sizeof(Word) - 1 - index : index);
+}
+
+/// The `Word` whose bytes in `order` start at `bytes`. A fold over the bytes rather than a
+/// loop: GCC leaves a loop of four or eight steps rolled at -O2, and then finds no load in it.
 template <class Word, ByteOrder kOrder>
 constexpr Word LoadWord(const unsigned char* bytes) {
-  Word word = 0;
-  for (std::size_t i = 0; i < sizeof(Word); ++i) {
-    const std::size_t place = kOrder == ByteOrder::kBig ? sizeof(Word) - 1 - i : i;
-    word |= Word{bytes[i]} << (8 * place);
+  return [bytes]<std::size_t... kIndex>(std::index_sequence<kIndex...> /*indices*/) {
+    return static_cast<Word>(((Word{bytes[kIndex]} << BitsBelow<Word, kOrder>(kIndex)) | ...));
   }
-  return word;
+  (std::make_index_sequence<sizeof(Word)>());
 }
 
 /// Writes the bytes of `word` in `order` to `bytes`.
 template <class Word, ByteOrder kOrder>
 constexpr void StoreWord(Word word, unsigned char* bytes) {
-  for (std::size_t i = 0; i < sizeof(Word); ++i) {
-    const std::size_t place = kOrder == ByteOrder::kBig ? sizeof(Word) - 1 - i : i;
-    bytes[i] = static_cast<unsigned char>(word >> (8 * place));
+  [ word, bytes ]<std::size_t... kIndex>(std::index_sequence<kIndex...> /*indices*/) {
+    ((bytes[kIndex] = static_cast<unsigned char>(word >> BitsBelow<Word, kOrder>(kIndex))), ...);
   }
+  (std::make_index_sequence<sizeof(Word)>());
 }
 
 /// The big-endian words of SHA's messages.

@@ -20,6 +20,7 @@ namespace polysum {
 using Form32 = CompressionForm<std::uint32_t>;
 using Form64 = CompressionForm<std::uint64_t>;
 
+/// Each algorithm's forms, best first, the portable one last. MD5 has only its own.
 inline constexpr std::array kMd5Forms{
     Form32{"portable", 0, Md5Blocks},
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "digest/byte_order.h"
 #include "digest/compression.h"
 
 namespace polysum {
@@ -44,16 +45,32 @@ constexpr std::size_t WordIndex(std::size_t step) {
   return (kFirst[step / 16] + kStride[step / 16] * (step % 16)) % 16;
 }
 
-// Written out byte by byte, which compilers turn into one load on a little-endian target.
-std::uint32_t LoadLittleEndian(const unsigned char* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8U | std::uint32_t{bytes[2]} << 16U |
-         std::uint32_t{bytes[3]} << 24U;
+// The four rounds' functions of b, c and d, written so that b, the newest, comes in last;
+// the second round's G leaves out the half that Step adds early.
+template <std::size_t kRound>
+[[gnu::always_inline]] inline std::uint32_t RoundFunction(std::uint32_t b, std::uint32_t c,
+                                                          std::uint32_t d) {
+  if constexpr (kRound == 0) return d ^ (b & (c ^ d));
+  if constexpr (kRound == 1) return b & d;
+  if constexpr (kRound == 2) return (c ^ d) ^ b;
+  return c ^ (~d | b);
+}
+
+// An empty barrier: the optimiser takes `value` as made here and cannot fold the sum
+// behind it into the additions after it. Clang otherwise regroups each step's sum with its
+// constant last and G's halves rejoined, lengthening the chain from step to step; with the
+// barrier, clang 14's build runs 1.23x as fast on x86_64 and on i386, and GCC 12's is
+// unchanged (AMD EPYC, Zen 5; `taskset -c 8 bench/polysum_forms_speed 15 32`).
+[[gnu::always_inline]] inline std::uint32_t Settled(std::uint32_t value) {
+  asm("" : "+r"(value));
+  return value;
 }
 
 // One step: a = b + ((a + f(b, c, d) + X[k] + T[i]) <<< s). The terms that do not wait on
-// b, the word the step before has just made, are added first, so that only the last few
-// operations lie on the chain from step to step. G's two halves, (b & d) and (c & ~d),
-// share no set bit, so it is their sum, and the half without b goes in early.
+// b, the word the step before has just made, are summed first, so that only f's use of b,
+// the rotation and the last addition lie on the chain from step to step. G's two halves,
+// (b & d) and (c & ~d), share no set bit, so G is their sum, and the half without b goes in
+// early.
 template <std::size_t kStep>
 [[gnu::always_inline]] inline void Step(std::array<std::uint32_t, 4>& words,
                                         const unsigned char* block) {
@@ -63,17 +80,10 @@ template <std::size_t kStep>
   const std::uint32_t c = words[(66 - kStep) % 4];
   const std::uint32_t d = words[(67 - kStep) % 4];
   constexpr std::size_t kRound = kStep / 16;
-  std::uint32_t sum = a + (LoadLittleEndian(block + 4 * WordIndex(kStep)) + kSines[kStep]);
-  if constexpr (kRound == 0) {
-    sum += d ^ (b & (c ^ d));
-  } else if constexpr (kRound == 1) {
-    sum += c & ~d;
-    sum += b & d;
-  } else if constexpr (kRound == 2) {
-    sum += (c ^ d) ^ b;
-  } else {
-    sum += c ^ (~d | b);
-  }
+  std::uint32_t early =
+      a + LoadWord<std::uint32_t, ByteOrder::kLittle>(block + 4 * WordIndex(kStep)) + kSines[kStep];
+  if constexpr (kRound == 1) early += c & ~d;
+  const std::uint32_t sum = Settled(early) + RoundFunction<kRound>(b, c, d);
   a = b + std::rotl(sum, kRotations[kRound][kStep % 4]);
 }
 
@@ -91,9 +101,14 @@ void Md5Blocks(std::uint32_t* state, const unsigned char* blocks, std::size_t co
   for (; count > 0; --count, blocks += 64) {
     std::array<std::uint32_t, 4> words = chain;
     Steps(words, blocks, std::make_index_sequence<64>{});
-    for (std::size_t i = 0; i < 4; ++i) chain[i] += words[i];
+    // Written out: as a loop over the four, GCC's -O2 build ran at 0.93 to 0.95 of this
+    // speed (same bench); clang's did not change.
+    chain = {chain[0] + words[0], chain[1] + words[1], chain[2] + words[2], chain[3] + words[3]};
   }
-  for (std::size_t i = 0; i < 4; ++i) state[i] = chain[i];
+  state[0] = chain[0];
+  state[1] = chain[1];
+  state[2] = chain[2];
+  state[3] = chain[3];
 }
 
 }  // namespace polysum

@@ -38,9 +38,11 @@ struct Family {
   // Round t of a group of 16, over variables that rotate by one place a round instead of
   // being moved: a is at index -t mod 8, b at 1 - t, and so on, so every index is a
   // constant and the variables stay in registers. With `kExpand` the round first computes
-  // its schedule word from the 16 before it, which the ring holds.
+  // its schedule word from the 16 before it, which the ring holds. `b_xor_c` comes from
+  // the round before, whose a and b are this round's b and c.
   template <std::size_t kT, bool kExpand>
-  [[gnu::always_inline]] static void Round(Variables& v, Schedule& w, const Word* k) {
+  [[gnu::always_inline]] static void Round(Variables& v, Schedule& w, const Word* k,
+                                           Word& b_xor_c) {
     constexpr auto kAt = [](std::size_t n) { return (n + 8 - kT % 8) % 8; };
     if constexpr (kExpand) {
       w[kT] += SmallSigma(w[(kT + 14) % 16], kShifts.small_sigma1) + w[(kT + 9) % 16] +
@@ -51,18 +53,22 @@ struct Family {
     const Word e = v[kAt(4)];
     const Word f = v[kAt(5)];
     const Word g = v[kAt(6)];
-    // Ch and Maj, each in one operation fewer than as the standard writes them.
+    // h, the constant and the schedule word are known before e is: added first, they wait
+    // on nothing. Ch and Maj take one operation fewer than as the standard writes them,
+    // Maj a second one fewer by the XOR it shares with the next round.
     const Word t1 =
-        v[kAt(7)] + BigSigma(e, kShifts.big_sigma1) + (g ^ (e & (f ^ g))) + k[kT] + w[kT];
-    const Word t2 = BigSigma(a, kShifts.big_sigma0) + ((a & b) | (v[kAt(2)] & (a | b)));
+        (v[kAt(7)] + k[kT] + w[kT]) + BigSigma(e, kShifts.big_sigma1) + (g ^ (e & (f ^ g)));
+    const Word a_xor_b = a ^ b;
+    const Word t2 = BigSigma(a, kShifts.big_sigma0) + (b ^ (a_xor_b & b_xor_c));
+    b_xor_c = a_xor_b;
     v[kAt(3)] += t1;
     v[kAt(7)] = t1 + t2;
   }
 
   template <bool kExpand, std::size_t... kT>
-  [[gnu::always_inline]] static void Rounds(Variables& v, Schedule& w, const Word* k,
+  [[gnu::always_inline]] static void Rounds(Variables& v, Schedule& w, const Word* k, Word& b_xor_c,
                                             std::index_sequence<kT...> /*rounds*/) {
-    (Round<kT, kExpand>(v, w, k), ...);
+    (Round<kT, kExpand>(v, w, k, b_xor_c), ...);
   }
 
   /// Applies `count` blocks to `state`, with the round constants `k` (64 or 80 of them).
@@ -77,9 +83,10 @@ struct Family {
       }
       Variables v{};
       std::copy(state, state + v.size(), v.begin());
-      Rounds<false>(v, w, k.data(), std::make_index_sequence<16>());
+      Word b_xor_c = v[1] ^ v[2];
+      Rounds<false>(v, w, k.data(), b_xor_c, std::make_index_sequence<16>());
       for (std::size_t t = 16; t < kRounds; t += 16) {
-        Rounds<true>(v, w, k.data() + t, std::make_index_sequence<16>());
+        Rounds<true>(v, w, k.data() + t, b_xor_c, std::make_index_sequence<16>());
       }
       for (std::size_t i = 0; i < v.size(); ++i) state[i] += v[i];
     }

@@ -193,15 +193,19 @@ TEST(ChooseForm, TakesEachFormOnExactlyItsNeedsAndThePortableOneOnNone) {
   ExpectEachFormChosenByItsNeeds(kSha512Forms);
 }
 
-// md5sum never asks the CPU: a list without a CPU form makes ChosenForm a constant.
+// A list with a CPU form, in static storage as the real lists are; the forms differ so
+// that the choice shows.
+constexpr std::array kProbeForms{CompressionForm<std::uint32_t>{"sse2", cpu::kSse2, Sha256Blocks},
+                                 CompressionForm<std::uint32_t>{"portable", 0, Sha1Blocks}};
+
+// md5sum never asks the CPU: a list without a CPU form makes ChosenForm a constant. A list
+// with one takes the form that the CPU's answer picks.
 TEST(ChosenForm, OnlyAListWithACpuFormAsksTheCpu) {
   EXPECT_FALSE(HasCpuForm(kMd5Forms));
   EXPECT_EQ(ChosenForm<kMd5Forms>(), &Md5Blocks);
-  const std::array portable_only{CompressionForm<std::uint32_t>{"portable", 0, Sha256Blocks}};
-  EXPECT_FALSE(HasCpuForm(portable_only));
-  const std::array with_cpu_form{CompressionForm<std::uint32_t>{"sha", cpu::kSha, Sha256Blocks},
-                                 portable_only[0]};
-  EXPECT_TRUE(HasCpuForm(with_cpu_form));
+  EXPECT_TRUE(HasCpuForm(kProbeForms));
+  const bool sse2 = (ReadCpuFeatures() & cpu::kSse2) != 0;
+  EXPECT_EQ(ChosenForm<kProbeForms>(), sse2 ? &Sha256Blocks : &Sha1Blocks);
 }
 
 // The length ends the last block as bits: 64 of them for 32-bit words, little-endian for
