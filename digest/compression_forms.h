@@ -34,11 +34,17 @@ inline constexpr std::array kSha256Forms = {
 #if POLYSUM_X86_FORMS
     Form32{"sha", cpu::kSha | cpu::kSsse3 | cpu::kSse41, Sha256BlocksSha},
 #endif
+#if POLYSUM_X86_64_FORMS
+    Form32{"avx2", cpu::kAvx2 | cpu::kBmi2, Sha256BlocksAvx2},
+#endif
     Form32{"portable", 0, Sha256Blocks},
 };
 /// SHA-512's, which SHA-384 shares.
 inline constexpr std::array kSha512Forms = {
-#if POLYSUM_X86_FORMS && !POLYSUM_X86_64_FORMS
+#if POLYSUM_X86_64_FORMS
+    Form64{"avx512", cpu::kAvx512Vl | cpu::kAvx2 | cpu::kBmi2, Sha512BlocksAvx512},
+    Form64{"avx2", cpu::kAvx2 | cpu::kBmi2, Sha512BlocksAvx2},
+#elif POLYSUM_X86_FORMS
     Form64{"sse2", cpu::kSse2, Sha512BlocksSse2},
 #endif
     Form64{"portable", 0, Sha512Blocks},
