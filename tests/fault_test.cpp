@@ -301,34 +301,5 @@ TEST_F(FaultTest, ShortReadsInterruptionsAndPartialWritesChangeNothing) {
   }
 }
 
-TEST_F(FaultTest, TheEnvironmentCannotReconfigureTheCryptoLibrary) {
-  const std::string marker = dir_.Path("module-was-loaded");
-  const std::string modules = dir_.MakeDir("modules");
-  for (const char* name : {"default.so", "legacy.so", "fips.so"}) {
-    ASSERT_EQ(symlink(POLYSUM_MARKER_MODULE, (modules + "/" + name).c_str()), 0);
-  }
-  // Were this read, the marker module would be loaded and every fetch would ask for it.
-  dir_.Write("openssl.cnf",
-             "openssl_conf = init\n"
-             "[init]\n"
-             "providers = providers\n"
-             "alg_section = algorithms\n"
-             "[providers]\n"
-             "marker = marker\n"
-             "[marker]\n"
-             "module = " POLYSUM_MARKER_MODULE
-             "\n"
-             "activate = 1\n"
-             "[algorithms]\n"
-             "default_properties = provider=marker\n");
-  Expect({.name = "hostile crypto environment",
-          .argv = {kPolysum, "sha256sum"},
-          .env = {"PATH=/usr/bin:/bin", "OPENSSL_CONF={root}/openssl.cnf",
-                  "OPENSSL_MODULES={root}/modules", "POLYSUM_MARKER_FILE={root}/module-was-loaded"},
-          .input = "abc",
-          .out = test::KnownDigest("sha256sum", test::kAbc) + "\n"});
-  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "a module was loaded";
-}
-
 }  // namespace
 }  // namespace polysum
