@@ -28,6 +28,9 @@ SECTION_FUNCTIONS = {
     "smoke": sections.section_smoke,
 }
 SECTIONS = tuple(SECTION_FUNCTIONS)
+# The programs of the build directory that each section runs besides polysum.
+SECTION_PROGRAMS = {"startup": ("startup_floor",), "manyfiles": ("floor",),
+                    "smoke": ("microbench",)}
 
 # Sizes and repetitions: name, full run, --quick run, meaning.
 SETTINGS = (
@@ -67,6 +70,15 @@ def parse_arguments() -> argparse.Namespace:
                              "(default %(default)s)")
     parser.add_argument("--skip-build", action="store_true",
                         help="use the programs already in the build directory")
+    parser.add_argument("--polysum", type=absolute_path, metavar="PROGRAM",
+                        help="the polysum to time, such as a build for another instruction "
+                             "set (default: the one in the build directory)")
+    parser.add_argument("--openssl", type=absolute_path, metavar="PROGRAM",
+                        help="the openssl whose dgst and speed are the peers (default: the "
+                             "one on PATH)")
+    parser.add_argument("--no-coreutils", action="store_true",
+                        help="race no coreutils in files, as for a polysum built for another "
+                             "instruction set than coreutils")
     parser.add_argument("--baseline", type=absolute_path, metavar="PROGRAM",
                         help="another polysum (an earlier build) to time beside this one in "
                              "every race that runs polysum")
@@ -122,8 +134,8 @@ def scratch_parent(args: argparse.Namespace) -> Path:
     return args.build_dir if filesystem_type(system) in ("tmpfs", "ramfs") else system
 
 
-def check_commands() -> None:
-    missing = [command for command in ("openssl", "valgrind", "cmake") if not shutil.which(command)]
+def check_commands(openssl: str) -> None:
+    missing = [command for command in (openssl, "valgrind", "cmake") if not shutil.which(command)]
     if missing:
         raise BenchError(f"missing commands; install with: apt-get install {' '.join(missing)}")
 
@@ -131,7 +143,7 @@ def check_commands() -> None:
 def describe_machine(bench: Bench, scratch: str) -> None:
     commit = subprocess.run(["git", "-C", REPO_DIR, "log", "-1", "--format=%h %s"],
                             capture_output=True, text=True, check=False).stdout.strip()
-    library = subprocess.run(["openssl", "version"], capture_output=True, text=True,
+    library = subprocess.run([bench.openssl, "version"], capture_output=True, text=True,
                              check=True).stdout.strip()
     load = " ".join(Path("/proc/loadavg").read_text().split()[:3])
     print(f"polysum: {bench.polysum} ({commit or '?'})")
@@ -146,15 +158,17 @@ def main() -> int:
     # So that the scratch directory goes when the run is stopped.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     try:
-        check_commands()
+        openssl = str(args.openssl or "openssl")
+        check_commands(openssl)
         if not args.skip_build:
             build(args.build_dir)
-        bench = Bench(args, args.build_dir / "polysum",
+        bench = Bench(args, args.polysum or args.build_dir / "polysum",
                       args.build_dir / "bench" / "polysum_microbench",
                       args.build_dir / "bench" / "polysum_floor",
                       args.build_dir / "bench" / "polysum_startup_floor", read_tool_table(),
-                      Scoreboard(), args.baseline)
-        for program in (bench.polysum, bench.microbench, bench.floor, bench.startup_floor,
+                      Scoreboard(), openssl, args.baseline)
+        needed = {name for section in args.sections for name in SECTION_PROGRAMS.get(section, ())}
+        for program in (bench.polysum, *(getattr(bench, name) for name in sorted(needed)),
                         *([bench.baseline] * bool(bench.baseline))):
             if not os.access(program, os.X_OK):
                 raise BenchError(f"{program} is missing; build it or leave --skip-build out")
