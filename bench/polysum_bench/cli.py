@@ -76,6 +76,8 @@ def parse_arguments() -> argparse.Namespace:
     parser.add_argument("--openssl", type=absolute_path, metavar="PROGRAM",
                         help="the openssl whose dgst and speed are the peers (default: the "
                              "one on PATH)")
+    parser.add_argument("--tools", type=lambda text: text.split(","), metavar="NAME,...",
+                        help="the tools that files races (default: every tool)")
     parser.add_argument("--no-coreutils", action="store_true",
                         help="race no coreutils in files, as for a polysum built for another "
                              "instruction set than coreutils")
@@ -89,6 +91,10 @@ def parse_arguments() -> argparse.Namespace:
     unknown = set(args.sections) - set(SECTIONS)
     if unknown:
         parser.error(f"unknown section {', '.join(sorted(unknown))} (known: {' '.join(SECTIONS)})")
+    known_tools = [tool.name for tool in read_tool_table()]
+    unknown = set(args.tools or []) - set(known_tools)
+    if unknown:
+        parser.error(f"unknown tool {', '.join(sorted(unknown))} (known: {' '.join(known_tools)})")
     for name, full, quick, _ in SETTINGS:
         if getattr(args, name) is None:
             setattr(args, name, quick if args.quick else full)

@@ -110,6 +110,8 @@ def section_files(bench: Bench) -> None:
     table = Table("tool", "polysum MiB/s", "dgst MiB/s", "coreutils MiB/s", "vs dgst",
                   "vs coreutils", *before, verdict=f"target {TARGETS['file time'].describe()}")
     for tool in bench.tools:
+        if bench.settings.tools and tool.name not in bench.settings.tools:
+            continue
         peers = {"openssl dgst": [bench.openssl, "dgst", f"-{tool.published}", data]}
         coreutils = None if bench.settings.no_coreutils else coreutils_peer(tool)
         if coreutils:
