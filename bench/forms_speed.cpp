@@ -75,7 +75,7 @@ std::pair<double, State<Word>> TimeForm(const CompressionForm<Word>& form, std::
 
 // Times each form of `family` that the CPU runs against the peer and prints a line for
 // every form, in the list's order. False if a form left a state other than the portable
-// form's.
+// form's, or libcrypto failed.
 template <class Word>
 bool CompareForms(const Family<Word>& family, std::string_view data, long rounds) {
   const std::uint32_t features = polysum::CpuFeatures();
@@ -92,6 +92,11 @@ bool CompareForms(const Family<Word>& family, std::string_view data, long rounds
     }
   }
   const EVP_MD* md = family.peer();
+  // The first digest also starts libcrypto: it stays out of the rounds.
+  if (TimeEvp(md, data).second.empty()) {
+    std::cerr << family.name << ": libcrypto failed\n";
+    agree = false;
+  }
   // One column per runnable form, then the peer's.
   const std::size_t columns = runnable.size() + 1;
   std::vector<std::vector<double>> times(columns);
