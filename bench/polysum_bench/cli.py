@@ -140,8 +140,11 @@ def scratch_parent(args: argparse.Namespace) -> Path:
     return args.build_dir if filesystem_type(system) in ("tmpfs", "ramfs") else system
 
 
-def check_commands(openssl: str) -> None:
-    missing = [command for command in (openssl, "valgrind", "cmake") if not shutil.which(command)]
+def check_commands(openssl: Path | None) -> None:
+    if openssl and not os.access(openssl, os.X_OK):
+        raise BenchError(f"{openssl} is not a program")
+    commands = ("valgrind", "cmake", *(() if openssl else ("openssl",)))
+    missing = [command for command in commands if not shutil.which(command)]
     if missing:
         raise BenchError(f"missing commands; install with: apt-get install {' '.join(missing)}")
 
@@ -164,15 +167,14 @@ def main() -> int:
     # So that the scratch directory goes when the run is stopped.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     try:
-        openssl = str(args.openssl or "openssl")
-        check_commands(openssl)
+        check_commands(args.openssl)
         if not args.skip_build:
             build(args.build_dir)
         bench = Bench(args, args.polysum or args.build_dir / "polysum",
                       args.build_dir / "bench" / "polysum_microbench",
                       args.build_dir / "bench" / "polysum_floor",
                       args.build_dir / "bench" / "polysum_startup_floor", read_tool_table(),
-                      Scoreboard(), openssl, args.baseline)
+                      Scoreboard(), str(args.openssl or "openssl"), args.baseline)
         needed = {name for section in args.sections for name in SECTION_PROGRAMS.get(section, ())}
         for program in (bench.polysum, *(getattr(bench, name) for name in sorted(needed)),
                         *([bench.baseline] * bool(bench.baseline))):
