@@ -7,10 +7,8 @@
 // ratio the median of the per-round ratios (polysum's time over the peer's).
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,11 +17,15 @@
 #include <vector>
 
 #include "base/io.h"
+#include "bench/speed_timing.h"
 #include "digest/digest.h"
 
 namespace {
 
 using polysum::kReadSize;
+using polysum::bench::Median;
+using polysum::bench::Seconds;
+using polysum::bench::TimeEvp;
 
 struct Sha3Tool {
   std::string_view tool_name;
@@ -37,10 +39,6 @@ constexpr std::array<Sha3Tool, 4> kTools{{
     {"sha3sum512", EVP_sha3_512},
 }};
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The time of one digest of `data` and its hexadecimal value.
 std::pair<double, std::string> TimePolysum(std::string_view tool_name, std::string_view data) {
   const auto start = std::chrono::steady_clock::now();
@@ -52,29 +50,6 @@ std::pair<double, std::string> TimePolysum(std::string_view tool_name, std::stri
   return {Seconds(start), std::move(hex)};
 }
 
-std::pair<double, std::string> TimePeer(const EVP_MD* md, std::string_view data) {
-  const auto start = std::chrono::steady_clock::now();
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned size = 0;
-  bool done = context != nullptr && EVP_DigestInit_ex(context, md, nullptr) == 1;
-  for (std::size_t offset = 0; done && offset < data.size(); offset += kReadSize) {
-    done = EVP_DigestUpdate(context, data.data() + offset,
-                            std::min(kReadSize, data.size() - offset)) == 1;
-  }
-  done = done && EVP_DigestFinal_ex(context, digest.data(), &size) == 1;
-  EVP_MD_CTX_free(context);
-  const double seconds = Seconds(start);
-  std::string hex;
-  if (done) hex = polysum::HexDigest({digest.data(), size}).Text();
-  return {seconds, hex};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,17 +59,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: polysum_sha3_speed [ROUNDS [MIB]]\n";
     return 2;
   }
-  std::string data(static_cast<std::size_t>(mib) << 20, '\0');
-  std::uint32_t state = 1;
-  for (char& byte : data) {
-    state = (state * 1103515245U) + 12345U;
-    byte = static_cast<char>(state >> 24);
-  }
+  const std::string data = polysum::bench::PseudoRandomData(mib);
   std::printf("%-11s %12s %12s %14s\n", "tool", "polysum", "libcrypto", "time ratio");
   int status = 0;
   for (const Sha3Tool& tool : kTools) {
     const EVP_MD* md = tool.peer();
-    if (TimePolysum(tool.tool_name, data).second != TimePeer(md, data).second) {
+    if (TimePolysum(tool.tool_name, data).second != TimeEvp(md, data).second) {
       std::cerr << tool.tool_name << ": the digests differ\n";
       status = 1;
       continue;
@@ -105,9 +75,9 @@ int main(int argc, char** argv) {
     for (long round = 0; round < rounds; ++round) {
       // Alternate which goes first, so that neither always runs on a warmer machine.
       const bool peer_first = round % 2 == 1;
-      const double peer_before = peer_first ? TimePeer(md, data).first : 0;
+      const double peer_before = peer_first ? TimeEvp(md, data).first : 0;
       const double our_time = TimePolysum(tool.tool_name, data).first;
-      const double peer_time = peer_first ? peer_before : TimePeer(md, data).first;
+      const double peer_time = peer_first ? peer_before : TimeEvp(md, data).first;
       ours.push_back(our_time);
       peers.push_back(peer_time);
       ratios.push_back(our_time / peer_time);

@@ -28,6 +28,9 @@ SECTION_FUNCTIONS = {
     "smoke": sections.section_smoke,
 }
 SECTIONS = tuple(SECTION_FUNCTIONS)
+# The programs of the build directory that each section runs besides polysum.
+SECTION_PROGRAMS = {"startup": ("startup_floor",), "manyfiles": ("floor",),
+                    "smoke": ("microbench",)}
 
 # Sizes and repetitions: name, full run, --quick run, meaning.
 SETTINGS = (
@@ -67,6 +70,17 @@ def parse_arguments() -> argparse.Namespace:
                              "(default %(default)s)")
     parser.add_argument("--skip-build", action="store_true",
                         help="use the programs already in the build directory")
+    parser.add_argument("--polysum", type=absolute_path, metavar="PROGRAM",
+                        help="the polysum to time, such as a build for another instruction "
+                             "set (default: the one in the build directory)")
+    parser.add_argument("--openssl", type=absolute_path, metavar="PROGRAM",
+                        help="the openssl whose dgst and speed are the peers (default: the "
+                             "one on PATH)")
+    parser.add_argument("--tools", type=lambda text: text.split(","), metavar="NAME,...",
+                        help="the tools that files races (default: every tool)")
+    parser.add_argument("--no-coreutils", action="store_true",
+                        help="race no coreutils in files, as for a polysum built for another "
+                             "instruction set than coreutils")
     parser.add_argument("--baseline", type=absolute_path, metavar="PROGRAM",
                         help="another polysum (an earlier build) to time beside this one in "
                              "every race that runs polysum")
@@ -77,6 +91,10 @@ def parse_arguments() -> argparse.Namespace:
     unknown = set(args.sections) - set(SECTIONS)
     if unknown:
         parser.error(f"unknown section {', '.join(sorted(unknown))} (known: {' '.join(SECTIONS)})")
+    known_tools = [tool.name for tool in read_tool_table()]
+    unknown = set(args.tools or []) - set(known_tools)
+    if unknown:
+        parser.error(f"unknown tool {', '.join(sorted(unknown))} (known: {' '.join(known_tools)})")
     for name, full, quick, _ in SETTINGS:
         if getattr(args, name) is None:
             setattr(args, name, quick if args.quick else full)
@@ -122,8 +140,11 @@ def scratch_parent(args: argparse.Namespace) -> Path:
     return args.build_dir if filesystem_type(system) in ("tmpfs", "ramfs") else system
 
 
-def check_commands() -> None:
-    missing = [command for command in ("openssl", "valgrind", "cmake") if not shutil.which(command)]
+def check_commands(openssl: Path | None) -> None:
+    if openssl and not os.access(openssl, os.X_OK):
+        raise BenchError(f"{openssl} is not a program")
+    commands = ("valgrind", "cmake", *(() if openssl else ("openssl",)))
+    missing = [command for command in commands if not shutil.which(command)]
     if missing:
         raise BenchError(f"missing commands; install with: apt-get install {' '.join(missing)}")
 
@@ -131,7 +152,7 @@ def check_commands() -> None:
 def describe_machine(bench: Bench, scratch: str) -> None:
     commit = subprocess.run(["git", "-C", REPO_DIR, "log", "-1", "--format=%h %s"],
                             capture_output=True, text=True, check=False).stdout.strip()
-    library = subprocess.run(["openssl", "version"], capture_output=True, text=True,
+    library = subprocess.run([bench.openssl, "version"], capture_output=True, text=True,
                              check=True).stdout.strip()
     load = " ".join(Path("/proc/loadavg").read_text().split()[:3])
     print(f"polysum: {bench.polysum} ({commit or '?'})")
@@ -146,15 +167,16 @@ def main() -> int:
     # So that the scratch directory goes when the run is stopped.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     try:
-        check_commands()
+        check_commands(args.openssl)
         if not args.skip_build:
             build(args.build_dir)
-        bench = Bench(args, args.build_dir / "polysum",
+        bench = Bench(args, args.polysum or args.build_dir / "polysum",
                       args.build_dir / "bench" / "polysum_microbench",
                       args.build_dir / "bench" / "polysum_floor",
                       args.build_dir / "bench" / "polysum_startup_floor", read_tool_table(),
-                      Scoreboard(), args.baseline)
-        for program in (bench.polysum, bench.microbench, bench.floor, bench.startup_floor,
+                      Scoreboard(), str(args.openssl or "openssl"), args.baseline)
+        needed = {name for section in args.sections for name in SECTION_PROGRAMS.get(section, ())}
+        for program in (bench.polysum, *(getattr(bench, name) for name in sorted(needed)),
                         *([bench.baseline] * bool(bench.baseline))):
             if not os.access(program, os.X_OK):
                 raise BenchError(f"{program} is missing; build it or leave --skip-build out")

@@ -101,6 +101,7 @@ class Bench:
     startup_floor: Path  # polysum_startup_floor, the yardstick of start-up
     tools: list[Tool]
     scoreboard: Scoreboard
+    openssl: str  # the openssl program whose dgst and speed are peers
     baseline: Path | None = None  # another polysum, timed beside this one
     inputs: dict = dataclasses.field(default_factory=dict)
 

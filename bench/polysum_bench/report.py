@@ -39,7 +39,7 @@ def ms(seconds: float) -> str:
 
 
 def ratio(value: float) -> str:
-    return f"{value:.2f}"
+    return f"{value:.3f}"
 
 
 def mib_per_second(mib: float, seconds: float) -> str:

@@ -199,12 +199,12 @@ def instruction_count(argv: list) -> int:
     return int(found.group(1))
 
 
-def openssl_speed_mib(name: str, seconds: int) -> float:
+def openssl_speed_mib(openssl: str, name: str, seconds: int) -> float:
     """The library's speed on 8 KiB blocks in memory, per CPU second: the median of three
     short measurements, as one long one is thrown off by a burst of load."""
     samples = []
     for _ in range(3):
-        output = subprocess.run(["openssl", "speed", "-evp", name, "-bytes", "8192",
+        output = subprocess.run([openssl, "speed", "-evp", name, "-bytes", "8192",
                                  "-seconds", str(seconds)],
                                 capture_output=True, text=True, check=True).stdout
         found = re.search(rf"^{re.escape(name)}\s+([\d.]+)k$", output, re.MULTILINE)

@@ -11,6 +11,9 @@ from .runner import (BASELINE, check_digests, digests_in, instruction_count, mic
                      openssl_speed_mib, race, run)
 from .targets import TARGETS
 
+# Start-up is timed for a tool without a CPU form, one that asks the CPU, and a SHA-3 one.
+STARTUP_ALGORITHMS = ("Md5", "Sha256", "Sha3_256")
+
 # Standard input throughput covers every tool, or in a quick run these algorithms.
 QUICK_STDIN_ALGORITHMS = ("Md5", "Sha256", "Sha3_256")
 
@@ -56,7 +59,7 @@ def section_startup(bench: Bench) -> None:
                           f"floor's, {TARGETS['startup time'].describe()} of coreutils'; "
                           f"faults {TARGETS['startup page faults over floor'].describe()} "
                           "over the floor's")
-    for algorithm in ("Sha256", "Sha3_256"):
+    for algorithm in STARTUP_ALGORITHMS:
         tool = bench.tool(algorithm)
         link = link_tool(bench, "links", tool.name)
         invoked.append((tool, link))
@@ -103,11 +106,14 @@ def section_files(bench: Bench) -> None:
     mib, runs = bench.settings.file_mib, bench.settings.file_runs
     data, _ = bench.input("random", mib)
     heading(f"Files, one cached file of {mib} MiB ({runs} paired runs)")
+    before = ["vs baseline"] if bench.baseline else []
     table = Table("tool", "polysum MiB/s", "dgst MiB/s", "coreutils MiB/s", "vs dgst",
-                  "vs coreutils", verdict=f"target {TARGETS['file time'].describe()}")
+                  "vs coreutils", *before, verdict=f"target {TARGETS['file time'].describe()}")
     for tool in bench.tools:
-        peers = {"openssl dgst": ["openssl", "dgst", f"-{tool.published}", data]}
-        coreutils = coreutils_peer(tool)
+        if bench.settings.tools and tool.name not in bench.settings.tools:
+            continue
+        peers = {"openssl dgst": [bench.openssl, "dgst", f"-{tool.published}", data]}
+        coreutils = None if bench.settings.no_coreutils else coreutils_peer(tool)
         if coreutils:
             peers["coreutils"] = [*coreutils, data]
         result = race([bench.polysum, tool.name, data], list(peers.values()), runs)
@@ -116,9 +122,11 @@ def section_files(bench: Bench) -> None:
         misses = [name for name, versus in zip(peers, result.peers)
                   if bench.judge("file time", f"{tool.name} vs {name}", versus.ratio) != "PASS"]
         verdict = f"MISS vs {', '.join(misses)}" if misses else "PASS"
+        baseline = [ratio(result.baseline.ratio)] if result.baseline else []
         table.row(tool.name, mib_per_second(mib, result.seconds), *pad(cells, 2), *pad(ratios, 2),
-                  verdict)
-    note("ratios: median of the per-round time ratios polysum / peer; below 1 polysum is faster.")
+                  *baseline, verdict)
+    note(f"dgst: {bench.openssl} dgst; ratios: median of the per-round time ratios polysum / "
+         "peer; below 1 polysum is faster.")
     file_memory(bench)
 
 
@@ -199,7 +207,7 @@ def section_smoke(bench: Bench) -> None:
     heading(f"Smoke: polysum on a cached {mib} MiB file against in-memory ceilings, per CPU second")
     ceilings = (
         (sha256, f"openssl speed -evp {sha256.published}",
-         openssl_speed_mib(sha256.published, seconds)),
+         openssl_speed_mib(bench.openssl, sha256.published, seconds)),
         (sha3, f"polysum_microbench Digest8KiBUpdates/{sha3.name}",
          microbench_mib(bench.microbench, sha3, seconds)),
     )
@@ -207,7 +215,7 @@ def section_smoke(bench: Bench) -> None:
     table = Table("tool", "polysum MiB/s", "ceiling MiB/s", "share", verdict=f"target {target}")
     for tool, source, ceiling in ceilings:
         argv = [bench.polysum, tool.name, data]
-        check_digests([argv, ["openssl", "dgst", f"-{tool.published}", data]], None, None)
+        check_digests([argv, [bench.openssl, "dgst", f"-{tool.published}", data]], None, None)
         speed = statistics.median(mib / run(argv).cpu_seconds for _ in range(runs))
         verdict = bench.judge("share of ceiling", f"{tool.name} file speed", speed / ceiling)
         table.row(tool.name, f"{speed:.0f}", f"{ceiling:.0f}", ratio(speed / ceiling), verdict)
