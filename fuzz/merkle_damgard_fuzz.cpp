@@ -16,10 +16,12 @@
 #include "digest/compression_forms.h"
 #include "digest/cpu_features.h"
 #include "digest/digest.h"
+#include "fuzz/chunked_message.h"
 
 namespace {
 
 using polysum::ByteOrder;
+using polysum::fuzz::ChunkedMessage;
 using Digest = std::array<unsigned char, 64>;
 
 Digest Reference(const EVP_MD* algorithm, std::string_view message) {
@@ -31,33 +33,13 @@ Digest Reference(const EVP_MD* algorithm, std::string_view message) {
   return digest;
 }
 
-// Calls `feed` with the pieces of `message` that the update sizes cut, in order.
-template <class Feed>
-void Split(std::string_view message, const std::uint8_t* sizes, std::size_t count, Feed feed) {
-  // Sizes that are all 0 would never reach the end.
-  const bool progress = std::any_of(sizes, sizes + count, [](std::uint8_t s) { return s > 0; });
-  for (std::size_t update = 0; !message.empty(); ++update) {
-    const std::size_t length =
-        progress ? std::min<std::size_t>(message.size(), sizes[update % count]) : message.size();
-    feed(message.substr(0, length));
-    message.remove_prefix(length);
-  }
-}
-
-struct Input {
-  std::string_view message;
-  const std::uint8_t* sizes;
-  std::size_t count;
-};
-
 template <class Word, ByteOrder kOrder, std::size_t kForms, std::size_t kWords>
-void Check(const Input& input, std::string_view tool_name, const EVP_MD* algorithm,
+void Check(const ChunkedMessage& input, std::string_view tool_name, const EVP_MD* algorithm,
            std::size_t digest_size, const std::array<polysum::CompressionForm<Word>, kForms>& forms,
            const std::array<Word, kWords>& initial) {
   const Digest expected = Reference(algorithm, input.message);
   polysum::Digest digest(tool_name);
-  Split(input.message, input.sizes, input.count,
-        [&](std::string_view piece) { digest.Update(piece); });
+  input.Split([&](std::string_view piece) { digest.Update(piece); });
   if (digest.FinishHex().Text() !=
       polysum::HexDigest(std::span(expected.data(), digest_size)).Text()) {
     std::abort();
@@ -65,7 +47,7 @@ void Check(const Input& input, std::string_view tool_name, const EVP_MD* algorit
   for (const polysum::CompressionForm<Word>& form : forms) {
     if ((form.needs & ~polysum::CpuFeatures()) != 0) continue;
     polysum::BlockBuffer<Word, kOrder> buffer(initial, form.compress);
-    Split(input.message, input.sizes, input.count, [&](std::string_view piece) {
+    input.Split([&](std::string_view piece) {
       buffer.Update(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
     });
     Digest out{};
@@ -80,11 +62,9 @@ void Check(const Input& input, std::string_view tool_name, const EVP_MD* algorit
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t count = std::min<std::size_t>(size - 1, 1 + data[0] % 8);
-  const Input input{
-      std::string_view(reinterpret_cast<const char*>(data + 1 + count), size - 1 - count), data + 1,
-      count};
+  const std::optional<ChunkedMessage> read = ChunkedMessage::Read(data, size);
+  if (!read) return 0;
+  const ChunkedMessage& input = *read;
   Check<std::uint32_t, ByteOrder::kLittle>(input, "md5sum", EVP_md5(), 16, polysum::kMd5Forms,
                                            polysum::kMd5Initial);
   Check<std::uint32_t, ByteOrder::kBig>(input, "sha1sum", EVP_sha1(), 20, polysum::kSha1Forms,

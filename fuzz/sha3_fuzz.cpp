@@ -15,8 +15,11 @@
 #include "digest/keccak_interleaved32.h"
 #include "digest/keccak_lanes64.h"
 #include "digest/keccak_sponge.h"
+#include "fuzz/chunked_message.h"
 
 namespace {
+
+using polysum::fuzz::ChunkedMessage;
 
 struct Variant {
   std::string_view tool_name;
@@ -56,24 +59,10 @@ std::string Hex(const Digest& digest, std::size_t size) {
   return hex;
 }
 
-// Calls `feed` with the pieces of `message` that the update sizes cut, in order.
-template <class Feed>
-void Split(std::string_view message, const std::uint8_t* sizes, std::size_t count, Feed feed) {
-  // Sizes that are all 0 would never reach the end.
-  const bool progress = std::any_of(sizes, sizes + count, [](std::uint8_t s) { return s > 0; });
-  for (std::size_t update = 0; !message.empty(); ++update) {
-    const std::size_t length =
-        progress ? std::min<std::size_t>(message.size(), sizes[update % count]) : message.size();
-    feed(message.substr(0, length));
-    message.remove_prefix(length);
-  }
-}
-
 template <class Form>
-void CheckSponge(const Variant& variant, std::string_view message, const std::uint8_t* sizes,
-                 std::size_t count, const Digest& expected) {
+void CheckSponge(const Variant& variant, const ChunkedMessage& input, const Digest& expected) {
   polysum::KeccakSponge<Form> sponge(200 - 2 * variant.digest_size);
-  Split(message, sizes, count, [&](std::string_view piece) {
+  input.Split([&](std::string_view piece) {
     sponge.Update(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
   });
   Digest digest{};
@@ -84,18 +73,17 @@ void CheckSponge(const Variant& variant, std::string_view message, const std::ui
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t count = std::min<std::size_t>(size - 1, 1 + data[0] % 8);
-  const std::uint8_t* sizes = data + 1;
-  const std::string_view message(reinterpret_cast<const char*>(data + 1 + count), size - 1 - count);
+  const std::optional<ChunkedMessage> read = ChunkedMessage::Read(data, size);
+  if (!read) return 0;
+  const ChunkedMessage& input = *read;
   for (const Variant& variant : kVariants) {
-    const Digest expected = Reference(variant, message);
+    const Digest expected = Reference(variant, input.message);
     polysum::Digest digest(variant.tool_name);
-    Split(message, sizes, count, [&](std::string_view piece) { digest.Update(piece); });
+    input.Split([&](std::string_view piece) { digest.Update(piece); });
     if (digest.FinishHex().Text() != Hex(expected, variant.digest_size)) std::abort();
     // Every form of the permutation that the core library holds.
-    CheckSponge<polysum::KeccakLanes64>(variant, message, sizes, count, expected);
-    CheckSponge<polysum::KeccakInterleaved32>(variant, message, sizes, count, expected);
+    CheckSponge<polysum::KeccakLanes64>(variant, input, expected);
+    CheckSponge<polysum::KeccakInterleaved32>(variant, input, expected);
   }
   return 0;
 }
