@@ -28,6 +28,21 @@ struct Family {
   using Variables = std::array<Word, 8>;  ///< The working variables a to h.
   using Schedule = std::array<Word, 16>;  ///< The last 16 words of the message schedule.
 
+  // An empty barrier: the optimiser takes `value` as made here and cannot fold the sum
+  // behind it into the additions after it. Clang otherwise moves the round constant to the
+  // end of t1 and adds it twice, once for e and once for a, after the terms that wait on e.
+  // With the barrier, clang 14's build runs 1.04x as fast for SHA-256 (0.913 to 0.950 of
+  // OpenSSL's plain-integer speed) and 1.03x for SHA-512 (0.903 to 0.928) on x86_64, and
+  // 1.02x for SHA-256 on i386 (0.949 to 0.963); GCC 12's SHA-512 gains 1.03x on x86_64
+  // (0.932 to 0.960), its other figures are unchanged. A word held in a register pair is
+  // left alone: there it cost GCC's i386 SHA-512 2.5%. (AMD EPYC, Zen 5; medians of four
+  // runs side by side on two cores, `OPENSSL_ia32cap='~0x18000A0007800000:0' taskset -c 12
+  // bench/polysum_forms_speed 21`.)
+  [[gnu::always_inline]] static Word Settled(Word value) {
+    if constexpr (sizeof(Word) <= sizeof(void*)) asm("" : "+r"(value));
+    return value;
+  }
+
   static constexpr Word BigSigma(Word x, const std::array<int, 3>& r) {
     return std::rotr(x, r[0]) ^ std::rotr(x, r[1]) ^ std::rotr(x, r[2]);
   }
@@ -54,10 +69,11 @@ struct Family {
     const Word f = v[kAt(5)];
     const Word g = v[kAt(6)];
     // h, the constant and the schedule word are known before e is: added first, they wait
-    // on nothing. Ch and Maj take one operation fewer than as the standard writes them,
-    // Maj a second one fewer by the XOR it shares with the next round.
+    // on nothing, and the barrier keeps them together. Ch and Maj take one operation fewer
+    // than as the standard writes them, Maj a second one fewer by the XOR it shares with the
+    // next round.
     const Word t1 =
-        (v[kAt(7)] + k[kT] + w[kT]) + BigSigma(e, kShifts.big_sigma1) + (g ^ (e & (f ^ g)));
+        Settled(v[kAt(7)] + k[kT] + w[kT]) + BigSigma(e, kShifts.big_sigma1) + (g ^ (e & (f ^ g)));
     const Word a_xor_b = a ^ b;
     const Word t2 = BigSigma(a, kShifts.big_sigma0) + (b ^ (a_xor_b & b_xor_c));
     b_xor_c = a_xor_b;
